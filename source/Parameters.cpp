@@ -1,0 +1,83 @@
+#include "Parameters.h"
+
+#include <cmath>
+
+const ParameterSpec* findParameterSpec (juce::StringRef id) noexcept
+{
+    for (const auto& spec : parameterTable)
+        if (id == juce::StringRef (spec.id))
+            return &spec;
+
+    return nullptr;
+}
+
+float limitToRange (float plainValue, const ParameterSpec& spec) noexcept
+{
+    if (! std::isfinite (plainValue))
+        return spec.defaultValue;
+
+    return plainValue < spec.minimum ? spec.minimum : std::min (plainValue, spec.maximum);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
+
+    for (const auto& spec : parameterTable)
+    {
+        const juce::ParameterID id { spec.id };
+
+        switch (spec.kind)
+        {
+            case ParameterKind::floating:
+                params.push_back (std::make_unique<juce::AudioParameterFloat> (
+                    id, spec.name,
+                    juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.interval, 1.0f),
+                    spec.defaultValue));
+                break;
+
+            case ParameterKind::choice:
+                params.push_back (std::make_unique<juce::AudioParameterChoice> (
+                    id, spec.name,
+                    juce::String (spec.id) == ParameterIds::character ? characterNames : focusNames,
+                    (int) spec.defaultValue));
+                break;
+
+            case ParameterKind::toggle:
+                params.push_back (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f));
+                break;
+        }
+    }
+
+    return { params.begin(), params.end() };
+}
+
+void writeParameterFromEditor (juce::AudioProcessorValueTreeState& parameters,
+                               const juce::String& id, float plainValue)
+{
+    auto* parameter = parameters.getParameter (id);
+    const auto* spec = findParameterSpec (id);
+
+    if (parameter == nullptr || spec == nullptr)
+        return;
+
+    float normalised = 0.0f;
+
+    switch (spec->kind)
+    {
+        case ParameterKind::floating: normalised = parameter->convertTo0to1 (plainValue); break;
+        case ParameterKind::choice:   normalised = plainValue / (spec->maximum - spec->minimum); break;
+        case ParameterKind::toggle:   normalised = plainValue > 0.5f ? 1.0f : 0.0f; break;
+    }
+
+    parameter->setValue (normalised);
+    parameter->sendValueChangedMessageToListeners (normalised);
+}
+
+float readParameter (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+{
+    if (auto* value = parameters.getRawParameterValue (id))
+        return value->load();
+
+    return 0.0f;
+}

@@ -1,0 +1,175 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+
+namespace
+{
+    constexpr double minimumBpm = 30.0;
+    constexpr double maximumBpm = 300.0;
+
+    // One NaN or infinity from a host would poison every filter, line and
+    // envelope for good, and reach the output through the dry path.
+    void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
+    }
+}
+
+OrlaventAudioProcessor::OrlaventAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      analysis ({ inputLevelDb, outputLevelDb, stageReadout, spectrumBins, scopeLeft, scopeRight })
+{
+    random.setSeedRandomly();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout OrlaventAudioProcessor::createParameterLayout()
+{
+    return makeParameterLayout();
+}
+
+bool OrlaventAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::dsp::ProcessSpec OrlaventAudioProcessor::specFor (double sampleRate, int samplesPerBlock) noexcept
+{
+    return { sampleRate, (juce::uint32) std::max (samplesPerBlock, 1), maxProcessedChannels };
+}
+
+void OrlaventAudioProcessor::prepareBlockSizedStages (double sampleRate, int samplesPerBlock)
+{
+    const auto spec = specFor (sampleRate, samplesPerBlock);
+    preparedBlockSize = (int) spec.maximumBlockSize;
+    dryBuffer.setSize (maxProcessedChannels, preparedBlockSize);
+    motionChorus.prepare (spec);
+}
+
+void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+
+    const auto spec = specFor (sampleRate, samplesPerBlock);
+    prepareBlockSizedStages (sampleRate, samplesPerBlock);
+    shaper.reset();
+    toneFilters.prepare (spec);
+    glue.prepare (spec);
+    characterEcho.prepare (sampleRate);
+    spaceReverb.prepare (sampleRate);
+    focusEmphasis.reset();
+    loudnessMatch.reset();
+    analysis.reset();
+
+    const auto snapshot = ControlSnapshot::read (parameters);
+    smoothedControls.jumpTo (snapshot);
+    const auto values = BlockValues::from (smoothedControls, snapshot);
+
+    outputGain.jumpTo (values.outputDb);
+    lastCharacter = values.character;
+    lastFocus = values.focus;
+    specialEffects.prepare (sampleRate, values);
+    modeCrossfade.prepare (sampleRate);
+}
+
+void OrlaventAudioProcessor::updateHostTempo() noexcept
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                hostBpm = juce::jlimit (minimumBpm, maximumBpm, *bpm);
+}
+
+void OrlaventAudioProcessor::detectModeChange (const BlockValues& values) noexcept
+{
+    if (values.character == lastCharacter && values.focus == lastFocus)
+        return;
+
+    modeCrossfade.start (currentSampleRate);
+    lastCharacter = values.character;
+    lastFocus = values.focus;
+}
+
+void OrlaventAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    replaceNonFiniteSamples (buffer);
+    analysis.publishInputLevels (buffer);
+    updateHostTempo();
+
+    // A host may send more than it announced: grow once, outside the steady state.
+    if (numSamples > preparedBlockSize)
+        prepareBlockSizedStages (currentSampleRate, numSamples);
+
+    dryBuffer.makeCopyOf (buffer, true);
+
+    const auto snapshot = ControlSnapshot::read (parameters);
+    smoothedControls.glide (snapshot, numSamples, currentSampleRate);
+    const auto values = BlockValues::from (smoothedControls, snapshot);
+    detectModeChange (values);
+    analysis.publishStage (values.effort);
+
+    shaper.process (buffer, CharacterShaper::settingsFor (values, currentSampleRate));
+    toneFilters.updateToneFilters (values.character, values.focus, values.effort);
+    toneFilters.process (buffer);
+    motionChorus.process (buffer, MotionChorus::settingsFor (values));
+    if (const auto echo = CharacterEcho::settingsFor (values))
+        characterEcho.process (buffer, *echo);
+    spaceReverb.process (buffer, SpaceReverb::settingsFor (values));
+    focusEmphasis.process (buffer, FocusEmphasis::settingsFor (values, currentSampleRate));
+    specialEffects.process (buffer, values, hostBpm);
+    glue.process (buffer, GlueCompressor::settingsFor (values));
+    StereoWidth::process (buffer, StereoWidth::sideFor (values));
+    loudnessMatch.process (buffer, dryBuffer);
+    PeakGuard::process (buffer);
+    outputGain.process (buffer, values.outputDb);
+    DryWetMix::process (buffer, dryBuffer, values.mix);
+    modeCrossfade.process (buffer);
+
+    analysis.publishOutput (buffer);
+}
+
+juce::AudioProcessorEditor* OrlaventAudioProcessor::createEditor()
+{
+    return new OrlaventAudioProcessorEditor (*this);
+}
+
+void OrlaventAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrlaventAudioProcessor();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Parameters.h"
+#include "dsp/AnalysisFeed.h"
+#include "dsp/BlockValues.h"
+#include "dsp/CharacterEcho.h"
+#include "dsp/CharacterShaper.h"
+#include "dsp/FocusEmphasis.h"
+#include "dsp/ModeCrossfade.h"
+#include "dsp/MotionChorus.h"
+#include "dsp/OutputStage.h"
+#include "dsp/SpaceReverb.h"
+#include "dsp/SpecialEffects.h"
+#include "dsp/ToneFilters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class OrlaventAudioProcessor : public juce::AudioProcessor
+{
+public:
+    OrlaventAudioProcessor();
+    ~OrlaventAudioProcessor() override = default;
+
+    const juce::String getName() const override { return "Orlavent"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    // Presets live in the editor's own preset bar; the host sees one unnamed program.
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    double getHostBpm() const noexcept { return hostBpm; }
+    // Lets tests replay the Dusty noise and the effect events exactly.
+    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Published for the editor by the audio thread.
+    std::array<std::atomic<float>, 2> inputLevelDb { -60.0f, -60.0f };
+    std::array<std::atomic<float>, 2> outputLevelDb { -60.0f, -60.0f };
+    std::atomic<float> stageReadout { 0.0f };
+    std::array<std::atomic<float>, PublishedAnalysis::numBands> spectrumBins {};
+    std::array<std::atomic<float>, PublishedAnalysis::numScopePoints> scopeLeft {};
+    std::array<std::atomic<float>, PublishedAnalysis::numScopePoints> scopeRight {};
+
+private:
+    static constexpr int maxProcessedChannels = 2;
+
+    static juce::dsp::ProcessSpec specFor (double sampleRate, int samplesPerBlock) noexcept;
+    void prepareBlockSizedStages (double sampleRate, int samplesPerBlock);
+    void updateHostTempo() noexcept;
+    void detectModeChange (const BlockValues&) noexcept;
+
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    double hostBpm = 120.0;
+    SmoothedControls smoothedControls;
+    int lastCharacter = -1, lastFocus = -1;
+    juce::Random random;
+
+    juce::AudioBuffer<float> dryBuffer;
+    AnalysisFeed analysis;
+    CharacterShaper shaper { random };
+    ToneFilters toneFilters;
+    MotionChorus motionChorus;
+    CharacterEcho characterEcho;
+    SpaceReverb spaceReverb;
+    FocusEmphasis focusEmphasis;
+    SpecialEffects specialEffects;
+    GlueCompressor glue;
+    LoudnessMatch loudnessMatch;
+    OutputGain outputGain;
+    ModeCrossfade modeCrossfade;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrlaventAudioProcessor)
+};

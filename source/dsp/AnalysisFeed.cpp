@@ -1,0 +1,126 @@
+#include "AnalysisFeed.h"
+
+#include "Levels.h"
+
+#include <cmath>
+
+float AnalysisFeed::levelDb (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    const auto rms = channelRms (buffer, channel);
+    return rms > 0.0f ? std::max (20.0f * std::log10 (rms), floorDb) : floorDb;
+}
+
+int AnalysisFeed::stageFor (float effort) noexcept
+{
+    return effort < 0.33f ? 0 : (effort < 0.67f ? 1 : 2);
+}
+
+int AnalysisFeed::binForBand (int band) noexcept
+{
+    const auto k = (int) std::lround (std::pow ((double) band / 31.0, 1.65) * 62.0);
+    return std::min (k, 62) + 1;
+}
+
+AnalysisFeed::AnalysisFeed (PublishedAnalysis targets) noexcept
+    : published (targets)
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+
+    // k j / 128 only matters modulo 1, so one table of 128 twiddles serves every bin.
+    for (int j = 0; j < frameSize; ++j)
+    {
+        window[(size_t) j] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) j / 127.0f);
+        cosine[(size_t) j] = std::cos (twoPi * j / frameSize);
+        sine[(size_t) j] = std::sin (twoPi * j / frameSize);
+    }
+
+    for (int band = 0; band < PublishedAnalysis::numBands; ++band)
+        bandBins[(size_t) band] = binForBand (band);
+}
+
+void AnalysisFeed::reset() noexcept
+{
+    analysisBlockCounter = 0;
+
+    for (auto& bin : published.spectrumBins)
+        bin.store (0.0f);
+
+    for (int i = 0; i < PublishedAnalysis::numScopePoints; ++i)
+    {
+        published.scopeLeft[(size_t) i].store (0.0f);
+        published.scopeRight[(size_t) i].store (0.0f);
+    }
+}
+
+void AnalysisFeed::publishInputLevels (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    published.inputLevelDb[0].store (levelDb (buffer, 0));
+    published.inputLevelDb[1].store (levelDb (buffer, 1));
+}
+
+void AnalysisFeed::publishStage (float effort) noexcept
+{
+    published.stageReadout.store ((float) stageFor (effort));
+}
+
+void AnalysisFeed::publishOutput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    published.outputLevelDb[0].store (levelDb (buffer, 0));
+    published.outputLevelDb[1].store (levelDb (buffer, 1));
+
+    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    publishScope (buffer);
+
+    if (++analysisBlockCounter % 4 == 0)
+        publishSpectrum (buffer);
+}
+
+void AnalysisFeed::publishScope (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto last = buffer.getNumSamples() - 1;
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
+
+    for (int i = 0; i < PublishedAnalysis::numScopePoints; ++i)
+    {
+        const auto j = juce::jlimit (0, last, (int) (last * i / 95.0));
+        published.scopeLeft[(size_t) i].store (left[j]);
+        published.scopeRight[(size_t) i].store (right[j]);
+    }
+}
+
+void AnalysisFeed::publishSpectrum (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto last = buffer.getNumSamples() - 1;
+    const bool stereo = buffer.getNumChannels() > 1;
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (stereo ? 1 : 0);
+
+    std::array<float, frameSize> frame;
+
+    for (int j = 0; j < frameSize; ++j)
+    {
+        const auto index = juce::jlimit (0, last, (int) (last * j / 127.0));
+        const auto s = stereo ? 0.5f * (left[index] + right[index]) : left[index];
+        frame[(size_t) j] = s * window[(size_t) j];
+    }
+
+    for (int band = 0; band < PublishedAnalysis::numBands; ++band)
+    {
+        const auto k = bandBins[(size_t) band];
+        double re = 0.0, im = 0.0;
+
+        for (int j = 0; j < frameSize; ++j)
+        {
+            const auto phase = (size_t) ((k * j) % frameSize);
+            re += frame[(size_t) j] * cosine[phase];
+            im -= frame[(size_t) j] * sine[phase];
+        }
+
+        const auto magnitude = std::min (std::sqrt (re * re + im * im) / 9.0, 1.0);
+        auto& bin = published.spectrumBins[(size_t) band];
+        bin.store (0.72f * bin.load() + 0.28f * (float) magnitude);
+    }
+}

@@ -1,0 +1,81 @@
+#include "BlockValues.h"
+
+#include "Parameters.h"
+
+#include <cmath>
+
+ControlSnapshot ControlSnapshot::read (const juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    // A restored state can carry any number; the chain only ever sees values in range.
+    return readWith ([&parameters] (const char* id)
+    {
+        return limitToRange (parameters.getRawParameterValue (id)->load(), *findParameterSpec (id));
+    });
+}
+
+ControlSnapshot ControlSnapshot::defaults() noexcept
+{
+    const auto get = [] (const char* id) { return findParameterSpec (id)->defaultValue; };
+    return readWith (get);
+}
+
+SmoothedControls::SmoothedControls() noexcept
+    : values (targetsOf (ControlSnapshot::defaults()))
+{
+}
+
+std::array<float, SmoothedControls::count> SmoothedControls::targetsOf (const ControlSnapshot& s) noexcept
+{
+    return { s.effort, s.motion, s.space, s.glue, s.width, s.output, s.mix,
+             s.reverseAmount, s.glitchAmount, s.microAmount };
+}
+
+void SmoothedControls::jumpTo (const ControlSnapshot& snapshot) noexcept
+{
+    values = targetsOf (snapshot);
+}
+
+float SmoothedControls::glideFactor (int numSamples, double sampleRate) noexcept
+{
+    const auto seconds = (double) numSamples / std::max (sampleRate, 1.0);
+    return 1.0f - std::exp ((float) seconds / -0.035f);
+}
+
+void SmoothedControls::glide (const ControlSnapshot& snapshot, int numSamples, double sampleRate) noexcept
+{
+    const auto a = glideFactor (numSamples, sampleRate);
+    const auto targets = targetsOf (snapshot);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] += (targets[i] - values[i]) * a;
+}
+
+int choiceIndex (float raw, int count) noexcept
+{
+    const auto index = (int) raw;
+    return index < 0 ? 0 : (index < count ? index : count - 1);
+}
+
+BlockValues BlockValues::from (const SmoothedControls& smoothed, const ControlSnapshot& snapshot) noexcept
+{
+    BlockValues v;
+    v.effort        = smoothed[SmoothedControls::effort];
+    v.effortMid     = clamp01 ((v.effort - 0.25f) / 0.42f);
+    v.effortHigh    = clamp01 ((v.effort - 0.62f) / 0.38f);
+    v.drive         = 0.62f + 0.86f * v.effort;
+    v.motion        = smoothed[SmoothedControls::motion];
+    v.space         = smoothed[SmoothedControls::space];
+    v.glue          = smoothed[SmoothedControls::glue];
+    v.width         = smoothed[SmoothedControls::width];
+    v.outputDb      = smoothed[SmoothedControls::output];
+    v.mix           = smoothed[SmoothedControls::mix];
+    v.reverseAmount = smoothed[SmoothedControls::reverseAmount];
+    v.glitchAmount  = smoothed[SmoothedControls::glitchAmount];
+    v.microAmount   = smoothed[SmoothedControls::microAmount];
+    v.character     = choiceIndex (snapshot.character, 6);
+    v.focus         = choiceIndex (snapshot.focus, 4);
+    v.reverseOn     = snapshot.reverseGrain > 0.5f;
+    v.glitchOn      = snapshot.glitch > 0.5f;
+    v.microOn       = snapshot.microLoop > 0.5f;
+    return v;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "BlockValues.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Adds back one band (transients, body or air) built from two one-pole low-passes.
+class FocusEmphasis
+{
+public:
+    struct Settings { int focus; float amount, a900, a4200; };
+
+    static Settings settingsFor (const BlockValues&, double sampleRate) noexcept;
+
+    void reset() noexcept;
+    void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
+
+private:
+    float focusLow900[2] {};
+    float focusLow4200[2] {};
+};

@@ -1,0 +1,145 @@
+#include "OutputStage.h"
+
+#include "Levels.h"
+
+#include <cmath>
+
+GlueCompressor::Settings GlueCompressor::settingsFor (const BlockValues& v) noexcept
+{
+    const auto g = v.glue * (0.3f + 0.7f * v.effort);
+    const auto attack = v.focus == transient ? 38.0f : (v.focus == body ? 10.0f : 18.0f);
+    return { -5.0f - 17.0f * g, 1.05f + 3.8f * g, attack, 90.0f + 100.0f * (1.0f - v.glue) };
+}
+
+void GlueCompressor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    glueCompressor.prepare (spec);
+    glueCompressor.setAttack (18.0f);
+    glueCompressor.setRelease (130.0f);
+}
+
+void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
+{
+    glueCompressor.setThreshold (s.thresholdDb);
+    glueCompressor.setRatio (s.ratio);
+    glueCompressor.setAttack (s.attackMs);
+    glueCompressor.setRelease (s.releaseMs);
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
+                                        (size_t) std::min (buffer.getNumChannels(), 2),
+                                        (size_t) buffer.getNumSamples());
+    glueCompressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+float StereoWidth::sideFor (const BlockValues& v) noexcept
+{
+    float factor = 1.0f;
+
+    switch (v.character)
+    {
+        case wide:    factor = 1.42f + 0.52f * v.effort; break;
+        case deep:    factor = 0.72f; break;
+        case alive:   factor = 1.18f + 0.24f * v.effort; break;
+        case dusty:   factor = 0.8f; break;
+        case strange: factor = 1.22f + 0.34f * v.effort; break;
+        default:      break;
+    }
+
+    return clampRange (v.width * factor, 0.0f, 2.0f);
+}
+
+void StereoWidth::process (juce::AudioBuffer<float>& buffer, float side) noexcept
+{
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto m = 0.5f * (left[i] + right[i]);
+        const auto s = 0.5f * (left[i] - right[i]) * side;
+        left[i] = m + s;
+        right[i] = m - s;
+    }
+}
+
+float LoudnessMatch::levelOf (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    float sumOfSquares = 0.0f;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto rms = channelRms (buffer, channel);
+        sumOfSquares += rms * rms;
+    }
+
+    return std::sqrt (sumOfSquares / (float) std::max (numChannels, 1));
+}
+
+float LoudnessMatch::targetGain (float dryLevel, float wetLevel) noexcept
+{
+    if (dryLevel > 0.0015f && wetLevel > 0.00005f)
+        return clampRange (dryLevel / wetLevel, 0.56f, 1.72f);
+
+    return 1.0f;
+}
+
+void LoudnessMatch::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry) noexcept
+{
+    const auto dryLevel = levelOf (dry);
+    // The processed level only matters when there is a dry level to match.
+    const auto target = dryLevel > 0.0015f ? targetGain (dryLevel, levelOf (buffer)) : 1.0f;
+    const auto next = 0.72f * loudnessGain + 0.28f * target;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), loudnessGain, next);
+
+    loudnessGain = next;
+}
+
+void PeakGuard::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    float peak = 0.0f;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+
+    if (peak > ceiling)
+        buffer.applyGain (ceiling / peak);
+}
+
+void OutputGain::jumpTo (float gainDb) noexcept
+{
+    outputGainLinear = std::pow (10.0f, gainDb / 20.0f);
+}
+
+void OutputGain::process (juce::AudioBuffer<float>& buffer, float gainDb) noexcept
+{
+    const auto target = std::pow (10.0f, gainDb / 20.0f);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), outputGainLinear, target);
+
+    outputGainLinear = target;
+}
+
+void DryWetMix::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry, float mix) noexcept
+{
+    const auto numChannels = std::min (buffer.getNumChannels(), dry.getNumChannels());
+    const auto numSamples = std::min (buffer.getNumSamples(), dry.getNumSamples());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* wet = buffer.getWritePointer (channel);
+        const auto* drySamples = dry.getReadPointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            wet[i] = mix * wet[i] + (1.0f - mix) * drySamples[i];
+    }
+}

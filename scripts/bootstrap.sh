@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
-  libcurl4-openssl-dev xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core
 )
 
 log() { echo "bootstrap: $*" >&2; }
@@ -60,6 +60,7 @@ fetch_juce() {
     return
   fi
   local work; work=$(mktemp -d)
+  chmod 755 "$work"   # apt downloads as its own unprivileged user
   trap 'rm -rf "$work"' RETURN
   mkdir -p "$work/lists/partial" "$work/src"
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_archive_uri) $JUCE_SUITE main" > "$work/juce.list"

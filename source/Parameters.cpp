@@ -81,3 +81,21 @@ float readParameter (const juce::AudioProcessorValueTreeState& parameters, const
 
     return 0.0f;
 }
+
+void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState)
+{
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    for (const auto& spec : parameterTable)
+    {
+        if (newState.getChildWithProperty (idProperty, spec.id).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, spec.id, nullptr);
+        child.setProperty (valueProperty, readParameter (parameters, spec.id), nullptr);
+        newState.appendChild (child, nullptr);
+    }
+
+    parameters.replaceState (newState);
+}

@@ -76,3 +76,7 @@ void writeParameterFromEditor (juce::AudioProcessorValueTreeState& parameters,
 
 // The current plain value of a parameter, read from its atomic.
 float readParameter (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
+
+// Makes a restored tree the whole state. A parameter that the tree does not
+// mention keeps its current value (JUCE alone would reset it to its default).
+void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);

@@ -1,0 +1,45 @@
+// The standalone application treats SIGTERM (a logout, a service manager,
+// `kill`) like closing its window: the wrapper stores the sound and the
+// device setup, then quits. A signal handler may do almost nothing, so it
+// only wakes a watcher thread, which asks the message thread to quit.
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+    int wakePipe[2] { -1, -1 };
+
+    void onTerminate (int)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
+    }
+
+    void watchForTerminate()
+    {
+        char byte = 0;
+        while (::read (wakePipe[0], &byte, 1) < 0 && errno == EINTR) {}
+
+        juce::MessageManager::callAsync ([]
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+
+    const bool terminateWatcherInstalled = []
+    {
+        if (::pipe (wakePipe) != 0)
+            return false;
+
+        std::thread (watchForTerminate).detach();
+
+        struct sigaction action {};
+        action.sa_handler = onTerminate;
+        sigemptyset (&action.sa_mask);
+        return sigaction (SIGTERM, &action, nullptr) == 0;
+    }();
+}

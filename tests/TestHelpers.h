@@ -1,0 +1,77 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <memory>
+
+namespace testing_support
+{
+    inline void setPlain (OrlaventAudioProcessor& processor, const char* id, float plain)
+    {
+        writeParameterFromEditor (processor.parameters, id, plain);
+    }
+
+    inline float plainOf (const OrlaventAudioProcessor& processor, const char* id)
+    {
+        return readParameter (processor.parameters, id);
+    }
+
+    inline std::unique_ptr<OrlaventAudioProcessor> preparedProcessor (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        auto processor = std::make_unique<OrlaventAudioProcessor>();
+        processor->seedRandom (1234);
+        processor->prepareToPlay (sampleRate, blockSize);
+        return processor;
+    }
+
+    inline void fill (juce::AudioBuffer<float>& buffer, float value)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, buffer.getNumSamples());
+    }
+
+    // A few partials and a slow envelope: enough to exercise every stage.
+    inline void fillMusicLike (juce::AudioBuffer<float>& buffer, double sampleRate, juce::int64 startSample = 0)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto t = (double) (startSample + i) / sampleRate;
+                const auto envelope = 0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 1.3 * t);
+                const auto tone = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t + channel)
+                                + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1375.0 * t)
+                                + 0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 6100.0 * t + 0.5 * channel);
+                buffer.setSample (channel, i, (float) (0.5 * envelope * tone));
+            }
+    }
+
+    inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    inline void process (OrlaventAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    // A host play head that reports a fixed tempo, or none.
+    struct TempoPlayHead : juce::AudioPlayHead
+    {
+        std::optional<double> bpm;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            if (bpm)
+                info.setBpm (*bpm);
+            return info;
+        }
+    };
+}

@@ -9,8 +9,8 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v < 1.0f ? v
 // Clamps without std::clamp's precondition: below lo gives lo, else at most hi.
 inline float clampRange (float v, float lo, float hi) noexcept { return v < lo ? lo : (v < hi ? v : hi); }
 
-enum Character { warm = 0, wide, deep, alive, dusty, strange };
-enum Focus { transient = 0, body, air, full };
+namespace Characters { enum : int { warm = 0, wide, deep, alive, dusty, strange }; }
+namespace Focuses { enum : int { transient = 0, body, air, full }; }
 
 // One block's reading of all fifteen parameters, raw plain values.
 struct ControlSnapshot
@@ -78,8 +78,8 @@ struct BlockValues
     float drive = 0.62f;
     float motion = 0.0f, space = 0.0f, glue = 0.0f, width = 0.0f, outputDb = 0.0f, mix = 1.0f;
     float reverseAmount = 0.0f, glitchAmount = 0.0f, microAmount = 0.0f;
-    int character = warm;
-    int focus = body;
+    int character = Characters::warm;
+    int focus = Focuses::body;
     bool reverseOn = false, glitchOn = false, microOn = false;
 
     static BlockValues from (const SmoothedControls&, const ControlSnapshot&) noexcept;

@@ -13,9 +13,9 @@ std::optional<CharacterEcho::Settings> CharacterEcho::settingsFor (const BlockVa
 
     switch (v.character)
     {
-        case deep:    return Settings { 0.17f * e1 + 0.13f * d + 0.18f * e2, 0.24f + 0.22f * e2, 145.0f + 165.0f * v.space, 0.32f };
-        case alive:   return Settings { 0.14f * e1 + 0.10f * d + 0.17f * e2, 0.18f + 0.18f * e2, 58.0f + 120.0f * v.motion, 0.62f };
-        case strange: return Settings { 0.12f * e1 + 0.09f * d + 0.20f * e2, 0.20f + 0.22f * e2, 110.0f + 360.0f * e2, 0.72f };
+        case Characters::deep:    return Settings { 0.17f * e1 + 0.13f * d + 0.18f * e2, 0.24f + 0.22f * e2, 145.0f + 165.0f * v.space, 0.32f };
+        case Characters::alive:   return Settings { 0.14f * e1 + 0.10f * d + 0.17f * e2, 0.18f + 0.18f * e2, 58.0f + 120.0f * v.motion, 0.62f };
+        case Characters::strange: return Settings { 0.12f * e1 + 0.09f * d + 0.20f * e2, 0.20f + 0.22f * e2, 110.0f + 360.0f * e2, 0.72f };
         default:      return std::nullopt;
     }
 }

@@ -47,15 +47,15 @@ float CharacterShaper::shapeSample (float x, int channel, int index,
 {
     switch (s.character)
     {
-        case warm:  return shapeTanh (s.gWarm, x + s.cWarm * x * x);
-        case wide:  return shapeTanh (s.gWide, x);
-        case deep:  return shapeTanh (s.gDeep, s.kDeep * x);
-        case alive:
+        case Characters::warm:  return shapeTanh (s.gWarm, x + s.cWarm * x * x);
+        case Characters::wide:  return shapeTanh (s.gWide, x);
+        case Characters::deep:  return shapeTanh (s.gDeep, s.kDeep * x);
+        case Characters::alive:
         {
             const auto phase = (float) characterLfoPhase;
             return shapeTanh (s.gAlive, x * (1.0f + s.drive * s.depthAlive * 0.5f * std::sin (phase + 1.57f * (float) channel)));
         }
-        case dusty:
+        case Characters::dusty:
         {
             // Channel 0 is already shaped when channel 1 takes its held pair: that is the sound.
             if (dustyHoldCounter <= 0)
@@ -72,7 +72,7 @@ float CharacterShaper::shapeSample (float x, int channel, int index,
             v += s.noisePost * (2.0f * random.nextFloat() - 1.0f);
             return shapeTanh (s.gDusty, v);
         }
-        case strange:
+        case Characters::strange:
         default:
         {
             const auto u = shapeTanh (s.gPre, x);
@@ -104,7 +104,7 @@ void CharacterShaper::process (juce::AudioBuffer<float>& buffer, const Settings&
             if (characterLfoPhase > twoPi)
                 characterLfoPhase -= twoPi;
 
-            if (s.character == dusty && dustyHoldCounter != 0)
+            if (s.character == Characters::dusty && dustyHoldCounter != 0)
                 --dustyHoldCounter;
         }
     }

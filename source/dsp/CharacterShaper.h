@@ -11,7 +11,7 @@ class CharacterShaper
 public:
     struct Settings
     {
-        int character = warm;
+        int character = Characters::warm;
         float drive = 0.62f;
         float gWarm = 1, cWarm = 0;
         float gWide = 1;

@@ -22,7 +22,7 @@ void FocusEmphasis::process (juce::AudioBuffer<float>& buffer, const Settings& s
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
 
-    if (s.focus == full || numSamples == 0 || numChannels == 0)
+    if (s.focus == Focuses::full || numSamples == 0 || numChannels == 0)
         return;
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -39,8 +39,8 @@ void FocusEmphasis::process (juce::AudioBuffer<float>& buffer, const Settings& s
 
             switch (s.focus)
             {
-                case transient: samples[i] = x + 0.68f * s.amount * (x - low900); break;
-                case body:      samples[i] = x + 0.56f * s.amount * low900; break;
+                case Focuses::transient: samples[i] = x + 0.68f * s.amount * (x - low900); break;
+                case Focuses::body:      samples[i] = x + 0.56f * s.amount * low900; break;
                 default:        samples[i] = x + 0.86f * s.amount * (x - low4200) - 0.12f * s.amount * low900; break;
             }
         }

@@ -4,7 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Adds back one band (transients, body or air) built from two one-pole low-passes.
+// Adds back one band (transients, Focuses::body or Focuses::air) built from two one-pole low-passes.
 class FocusEmphasis
 {
 public:

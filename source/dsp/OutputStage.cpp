@@ -7,7 +7,7 @@
 GlueCompressor::Settings GlueCompressor::settingsFor (const BlockValues& v) noexcept
 {
     const auto g = v.glue * (0.3f + 0.7f * v.effort);
-    const auto attack = v.focus == transient ? 38.0f : (v.focus == body ? 10.0f : 18.0f);
+    const auto attack = v.focus == Focuses::transient ? 38.0f : (v.focus == Focuses::body ? 10.0f : 18.0f);
     return { -5.0f - 17.0f * g, 1.05f + 3.8f * g, attack, 90.0f + 100.0f * (1.0f - v.glue) };
 }
 
@@ -40,11 +40,11 @@ float StereoWidth::sideFor (const BlockValues& v) noexcept
 
     switch (v.character)
     {
-        case wide:    factor = 1.42f + 0.52f * v.effort; break;
-        case deep:    factor = 0.72f; break;
-        case alive:   factor = 1.18f + 0.24f * v.effort; break;
-        case dusty:   factor = 0.8f; break;
-        case strange: factor = 1.22f + 0.34f * v.effort; break;
+        case Characters::wide:    factor = 1.42f + 0.52f * v.effort; break;
+        case Characters::deep:    factor = 0.72f; break;
+        case Characters::alive:   factor = 1.18f + 0.24f * v.effort; break;
+        case Characters::dusty:   factor = 0.8f; break;
+        case Characters::strange: factor = 1.22f + 0.34f * v.effort; break;
         default:      break;
     }
 

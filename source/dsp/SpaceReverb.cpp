@@ -6,10 +6,10 @@ juce::Reverb::Parameters SpaceReverb::settingsFor (const BlockValues& v) noexcep
 
     juce::Reverb::Parameters p;
     p.roomSize = room < 0.05f ? 0.05f : std::min (room, 0.96f);
-    p.damping = v.character == deep ? 0.62f : (v.character == warm || v.character == dusty ? 0.72f : 0.5f);
+    p.damping = v.character == Characters::deep ? 0.62f : (v.character == Characters::warm || v.character == Characters::dusty ? 0.72f : 0.5f);
     p.wetLevel = clampRange (v.space * (0.04f + 0.19f * v.effortMid + 0.2f * v.effortHigh), 0.0f, 0.46f);
     p.dryLevel = 1.0f;
-    p.width = v.character == wide ? 1.0f : 0.78f + 0.2f * v.effortMid;
+    p.width = v.character == Characters::wide ? 1.0f : 0.78f + 0.2f * v.effortMid;
     p.freezeMode = 0.0f;
     return p;
 }

@@ -15,12 +15,12 @@ namespace
     {
         switch (character)
         {
-            case warm:    return 6200.0f + 3200.0f * effort;
-            case wide:    return 17200.0f;
-            case deep:    return 7600.0f + 2100.0f * effort;
-            case alive:   return 15800.0f;
-            case dusty:   return 3000.0f + 1500.0f * effort;
-            case strange:
+            case Characters::warm:    return 6200.0f + 3200.0f * effort;
+            case Characters::wide:    return 17200.0f;
+            case Characters::deep:    return 7600.0f + 2100.0f * effort;
+            case Characters::alive:   return 15800.0f;
+            case Characters::dusty:   return 3000.0f + 1500.0f * effort;
+            case Characters::strange:
             default:      return 10800.0f + 3700.0f * effort;
         }
     }
@@ -33,10 +33,10 @@ ToneFilters::Corners ToneFilters::cornersFor (int character, int focus, float ef
 
     switch (focus)
     {
-        case transient: c = { base * 0.92f, 45.0f }; break;
-        case body:      c = { base * 0.82f, 30.0f }; break;
-        case air:       c = { std::max (base, 15500.0f), 70.0f }; break;
-        case full:
+        case Focuses::transient: c = { base * 0.92f, 45.0f }; break;
+        case Focuses::body:      c = { base * 0.82f, 30.0f }; break;
+        case Focuses::air:       c = { std::max (base, 15500.0f), 70.0f }; break;
+        case Focuses::full:
         default:        c = { base, 24.0f }; break;
     }
 

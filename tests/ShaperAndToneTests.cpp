@@ -1,0 +1,170 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    BlockValues valuesAt (float effort, int character = Characters::warm, int focus = Focuses::body, float motion = 0.42f, float space = 0.28f)
+    {
+        auto snapshot = ControlSnapshot::defaults();
+        snapshot.effort = effort;
+        snapshot.motion = motion;
+        snapshot.space = space;
+        snapshot.character = (float) character;
+        snapshot.focus = (float) focus;
+        SmoothedControls smoothed;
+        smoothed.jumpTo (snapshot);
+        return BlockValues::from (smoothed, snapshot);
+    }
+
+    float shapeOne (int character, float effort, float x)
+    {
+        juce::Random random (7);
+        CharacterShaper shaper (random);
+        juce::AudioBuffer<float> buffer (1, 1);
+        buffer.setSample (0, 0, x);
+        shaper.process (buffer, CharacterShaper::settingsFor (valuesAt (effort, character), 48000.0));
+        return buffer.getSample (0, 0);
+    }
+}
+
+TEST (CharacterShaper, CurvesKeepTheirDocumentedShape)
+{
+    for (const float effort : { 0.0f, 0.5f, 1.0f })
+    {
+        EXPECT_NEAR (shapeOne (Characters::wide, effort, 1.0f), 1.0f, 1e-6f);
+        EXPECT_NEAR (shapeOne (Characters::wide, effort, -1.0f), -1.0f, 1e-6f);
+
+        const auto s = CharacterShaper::settingsFor (valuesAt (effort, Characters::deep), 48000.0);
+        const auto deepBound = std::tanh (s.gDeep * s.kDeep) / std::tanh (s.gDeep);
+        EXPECT_NEAR (shapeOne (Characters::deep, effort, 1.0f), deepBound, 1e-6f);
+        EXPECT_NEAR (shapeOne (Characters::deep, effort, -1.0f), -deepBound, 1e-6f);
+        EXPECT_GT (deepBound, 1.0f);
+
+        EXPECT_EQ (shapeOne (Characters::warm, effort, 0.0f), 0.0f);
+        EXPECT_GT (shapeOne (Characters::warm, effort, 0.5f), -shapeOne (Characters::warm, effort, -0.5f));
+    }
+}
+
+TEST (CharacterShaper, DustyHoldAndQuantisationFollowEffort)
+{
+    const auto atZero = CharacterShaper::settingsFor (valuesAt (0.0f, Characters::dusty), 48000.0);
+    EXPECT_EQ (atZero.holdDusty, 4);
+    EXPECT_NEAR (atZero.blendDusty, 0.28f * 0.62f, 1e-6f);
+    EXPECT_NEAR (atZero.levels, std::exp2 (10.6f), 0.01f);
+
+    const auto atOne = CharacterShaper::settingsFor (valuesAt (1.0f, Characters::dusty), 48000.0);
+    EXPECT_EQ (atOne.holdDusty, 17);
+    EXPECT_NEAR (atOne.levels, 128.0f, 1e-3f);
+}
+
+TEST (CharacterShaper, DustyHoldsEachPairForItsHoldLength)
+{
+    // A pure blend towards the held sample shows the hold grid: with noise and
+    // quantisation at their tiniest the output steps every holdDusty samples.
+    juce::Random random (3);
+    CharacterShaper shaper (random);
+    auto s = CharacterShaper::settingsFor (valuesAt (0.0f, Characters::dusty), 48000.0);
+    s.blendDusty = 1.0f;
+    s.noisePre = s.noisePost = 0.0f;
+    s.levels = 1.0e6f;
+
+    juce::AudioBuffer<float> buffer (1, 12);
+    for (int i = 0; i < 12; ++i)
+        buffer.setSample (0, i, 0.01f * (float) (i + 1));
+    shaper.process (buffer, s);
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR (buffer.getSample (0, i), CharacterShaper::shapeTanh (s.gDusty, 0.01f * (float) (i / 4 * 4 + 1)), 1e-5f) << i;
+}
+
+TEST (CharacterShaper, SilenceStaysSilentExceptForDustysNoise)
+{
+    for (int character = 0; character < 6; ++character)
+    {
+        juce::Random random (11);
+        CharacterShaper shaper (random);
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        const auto settings = CharacterShaper::settingsFor (valuesAt (0.6f, character), 48000.0);
+        shaper.process (buffer, settings);
+
+        const auto peak = std::max (buffer.getMagnitude (0, 0, 256), buffer.getMagnitude (1, 0, 256));
+        if (character == Characters::dusty)
+        {
+            // Only the noise after quantisation remains, a few steps at most.
+            EXPECT_GT (peak, 0.0f);
+            EXPECT_LT (peak, 0.02f);
+        }
+        else
+        {
+            EXPECT_EQ (peak, 0.0f) << character;
+        }
+    }
+}
+
+TEST (ToneFilters, CornersFollowCharacterFocusAndLimits)
+{
+    struct Case { int character, focus; float effort; double sampleRate; float lowPass, highPass; };
+    const Case cases[] = {
+        { Characters::warm, Focuses::transient, 0.0f, 48000.0, 6200.0f * 0.92f, 45.0f },
+        { Characters::warm, Focuses::full, 1.0f, 48000.0, 9400.0f, 24.0f },
+        { Characters::wide, Focuses::body, 0.5f, 48000.0, 17200.0f * 0.82f, 30.0f },
+        { Characters::deep, Focuses::air, 0.0f, 48000.0, 15500.0f, 70.0f },
+        { Characters::alive, Focuses::air, 0.0f, 48000.0, 15800.0f, 70.0f },
+        { Characters::dusty, Focuses::body, 0.0f, 48000.0, 2500.0f, 30.0f },       // 2460 Hz raised to the floor
+        { Characters::dusty, Focuses::full, 1.0f, 48000.0, 4500.0f, 24.0f },
+        { Characters::strange, Focuses::full, 1.0f, 48000.0, 14500.0f, 24.0f },
+        { Characters::wide, Focuses::air, 1.0f, 48000.0, 17200.0f, 70.0f },
+        { Characters::wide, Focuses::full, 0.0f, 22050.0, 0.45f * 22050.0f, 24.0f }, // kept below Nyquist
+        { Characters::alive, Focuses::full, 0.0f, 32000.0, 14400.0f, 24.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto corners = ToneFilters::cornersFor (c.character, c.focus, c.effort, c.sampleRate);
+        EXPECT_NEAR (corners.lowPassHz, c.lowPass, 0.01f) << c.character << "/" << c.focus;
+        EXPECT_NEAR (corners.highPassHz, c.highPass, 1e-4f) << c.character << "/" << c.focus;
+    }
+}
+
+TEST (ToneFilters, CoefficientsMatchJucesButterworthDesigns)
+{
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (const float frequency : { 30.0f, 2500.0f, 15500.0f })
+        {
+            const auto jl = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, frequency);
+            const auto jh = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, frequency);
+            const auto ol = ToneFilters::lowPassFor (frequency, sampleRate);
+            const auto oh = ToneFilters::highPassFor (frequency, sampleRate);
+            const float ours[2][5] = { { ol.b0, ol.b1, ol.b2, ol.a1, ol.a2 }, { oh.b0, oh.b1, oh.b2, oh.a1, oh.a2 } };
+            const float* theirs[2] = { jl->getRawCoefficients(), jh->getRawCoefficients() };
+
+            for (int f = 0; f < 2; ++f)
+                for (int i = 0; i < 5; ++i)
+                    EXPECT_NEAR (ours[f][i], theirs[f][i], 2e-4f * std::max (1.0f, std::abs (theirs[f][i])));
+        }
+}
+
+TEST (ToneFilters, WorkAtLowSampleRates)
+{
+    for (const double sampleRate : { 22050.0, 32000.0 })
+    {
+        ToneFilters tone;
+        tone.prepare ({ sampleRate, 256, 2 });
+        tone.updateToneFilters (Characters::wide, Focuses::full, 1.0f);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        float last = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            fill (buffer, 0.5f);
+            tone.process (buffer);
+            ASSERT_TRUE (allFinite (buffer));
+            last = buffer.getSample (0, 255);
+        }
+        EXPECT_NEAR (last, 0.0f, 1e-3f) << sampleRate;   // the high-pass removes DC
+    }
+}

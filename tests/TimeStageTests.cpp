@@ -1,0 +1,179 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    BlockValues valuesAt (float effort, int character, float motion = 0.42f, float space = 0.28f, int focus = Focuses::body)
+    {
+        auto snapshot = ControlSnapshot::defaults();
+        snapshot.effort = effort;
+        snapshot.motion = motion;
+        snapshot.space = space;
+        snapshot.character = (float) character;
+        snapshot.focus = (float) focus;
+        SmoothedControls smoothed;
+        smoothed.jumpTo (snapshot);
+        return BlockValues::from (smoothed, snapshot);
+    }
+}
+
+TEST (MotionChorus, SettingsFollowTheCharacterTable)
+{
+    struct Case { float effort, motion; int character; float rate, depth, feedback, mix; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, Characters::warm, 0.035f, 0.08f, 0.05f, 0.0f },
+        { 0.0f, 0.5f, Characters::wide, 0.035f + 0.21f, 0.08f + 0.45f, 0.05f, 0.22f * 0.62f },
+        { 1.0f, 1.0f, Characters::alive, 0.885f, 0.70f, 0.10f, 0.6f },          // 2 * 0.32 + 0.18 * 1.48 limited
+        { 1.0f, 1.0f, Characters::deep, 0.455f, 0.70f, 0.10f, 0.6f * 0.32f },
+        { 1.0f, 1.0f, Characters::strange, 0.455f, 0.70f, 0.18f, 0.32f },
+        { 0.2f, 1.0f, Characters::dusty, 0.455f, 0.70f, 0.05f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto s = MotionChorus::settingsFor (valuesAt (c.effort, c.character, c.motion));
+        EXPECT_NEAR (s.rate, c.rate, 1e-5f) << c.character;
+        EXPECT_NEAR (s.depth, c.depth, 1e-5f) << c.character;
+        EXPECT_NEAR (s.feedback, c.feedback, 1e-5f) << c.character;
+        EXPECT_NEAR (s.mix, c.mix, 1e-5f) << c.character;
+    }
+}
+
+TEST (CharacterEcho, SettingsExistOnlyForDeepAliveAndStrange)
+{
+    for (const int character : { Characters::warm, Characters::wide, Characters::dusty })
+        EXPECT_FALSE (CharacterEcho::settingsFor (valuesAt (0.5f, character)).has_value());
+
+    const auto aliveEcho = *CharacterEcho::settingsFor (valuesAt (1.0f, Characters::alive, 1.0f));
+    EXPECT_NEAR (aliveEcho.timeMs, 178.0f, 1e-4f);
+    EXPECT_NEAR (aliveEcho.feedback, 0.36f, 1e-6f);
+    EXPECT_NEAR (aliveEcho.cross, 0.62f, 1e-6f);
+
+    const auto strangeEcho = *CharacterEcho::settingsFor (valuesAt (1.0f, Characters::strange));
+    EXPECT_NEAR (strangeEcho.timeMs, 470.0f, 1e-4f);
+    EXPECT_NEAR (strangeEcho.feedback, 0.42f, 1e-6f);
+    EXPECT_NEAR (strangeEcho.mix, 0.12f + 0.09f * 1.48f + 0.2f, 1e-5f);
+    EXPECT_NEAR (strangeEcho.cross, 0.72f, 1e-6f);
+
+    const auto deepEcho = *CharacterEcho::settingsFor (valuesAt (0.0f, Characters::deep, 0.42f, 1.0f));
+    EXPECT_NEAR (deepEcho.timeMs, 310.0f, 1e-4f);
+    EXPECT_NEAR (deepEcho.mix, 0.13f * 0.62f, 1e-6f);
+}
+
+TEST (CharacterEcho, RepeatsCrossBetweenChannelsAfterTheDelay)
+{
+    CharacterEcho echo;
+    echo.prepare (1000.0);   // 1 ms per sample keeps the numbers readable
+    juce::AudioBuffer<float> buffer (2, 20);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    echo.processDelay (buffer, 0.5f, 0.0f, 10.0f, 0.25f);
+
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.5f * 0.75f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 0.5f * 0.25f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 5), 0.0f);
+}
+
+TEST (CharacterEcho, LineFreezesWhileTheCharacterHasNoEcho)
+{
+    // Deep hears an impulse, then Warm runs long past the echo time, then Deep
+    // again: the echo of the impulse only sounds once Deep is back.
+    const auto echoEnergyAfterReturn = [] (bool withImpulse)
+    {
+        auto processor = preparedProcessor (48000.0, 512);
+        setPlain (*processor, "space", 0.0f);
+        setPlain (*processor, "motion", 0.0f);
+        setPlain (*processor, "character", 2.0f);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        if (withImpulse)
+            buffer.setSample (0, 0, 0.8f);
+        process (*processor, buffer);
+
+        setPlain (*processor, "character", 0.0f);
+        double warmEnergy = 0.0;
+        for (int b = 0; b < 30; ++b)
+        {
+            buffer.clear();
+            process (*processor, buffer);
+            if (b > 10)
+                warmEnergy += std::pow (buffer.getRMSLevel (0, 0, 512), 2.0);
+        }
+        EXPECT_LT (warmEnergy, 1e-9);
+
+        setPlain (*processor, "character", 2.0f);
+        const auto echoAt = (int) (48000.0 * 0.145) - 512;   // Deep at space 0: 145 ms
+        double energy = 0.0;
+        for (int b = 0; b * 512 < echoAt + 512; ++b)
+        {
+            buffer.clear();
+            process (*processor, buffer);
+            for (int i = 0; i < 512; ++i)
+                if (std::abs (b * 512 + i - echoAt) < 64)
+                    energy += std::pow (buffer.getSample (0, i), 2.0f) + std::pow (buffer.getSample (1, i), 2.0f);
+        }
+        return energy;
+    };
+
+    EXPECT_GT (echoEnergyAfterReturn (true), 1e-4);
+    EXPECT_LT (echoEnergyAfterReturn (false), 1e-9);
+}
+
+TEST (SpaceReverb, SettingsFollowSpaceEffortAndCharacter)
+{
+    const auto warmAtZero = SpaceReverb::settingsFor (valuesAt (0.0f, Characters::warm, 0.0f, 0.5f));
+    EXPECT_NEAR (warmAtZero.roomSize, 0.14f + 0.55f * 0.5f, 1e-6f);
+    EXPECT_NEAR (warmAtZero.wetLevel, 0.04f * 0.5f, 1e-6f);
+    EXPECT_NEAR (warmAtZero.damping, 0.72f, 1e-6f);
+    EXPECT_NEAR (warmAtZero.width, 0.78f, 1e-6f);
+    EXPECT_EQ (warmAtZero.dryLevel, 1.0f);
+    EXPECT_EQ (warmAtZero.freezeMode, 0.0f);
+
+    const auto wideFull = SpaceReverb::settingsFor (valuesAt (1.0f, Characters::wide, 0.0f, 1.0f));
+    EXPECT_NEAR (wideFull.roomSize, 0.91f, 1e-6f);
+    EXPECT_NEAR (wideFull.wetLevel, 0.43f, 1e-6f);
+    EXPECT_EQ (wideFull.width, 1.0f);
+    EXPECT_NEAR (SpaceReverb::settingsFor (valuesAt (0.5f, Characters::deep)).damping, 0.62f, 1e-6f);
+    EXPECT_NEAR (SpaceReverb::settingsFor (valuesAt (0.5f, Characters::strange)).damping, 0.5f, 1e-6f);
+}
+
+TEST (FocusEmphasis, DcSettlesAtEachFocussDocumentedGain)
+{
+    struct Case { int focus; float effort; float expected; };
+    const Case cases[] = {
+        { Focuses::body, 0.0f, 1.0f + 0.56f * 0.46f },
+        { Focuses::body, 1.0f, 1.0f + 0.56f * 0.82f },
+        { Focuses::transient, 0.7f, 1.0f },
+        { Focuses::air, 0.0f, 1.0f - 0.12f * 0.46f },
+        { Focuses::air, 1.0f, 1.0f - 0.12f * 0.82f },
+        { Focuses::full, 0.5f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        FocusEmphasis focus;
+        const auto settings = FocusEmphasis::settingsFor (valuesAt (c.effort, Characters::warm, 0.4f, 0.3f, c.focus), 48000.0);
+        juce::AudioBuffer<float> buffer (2, 4800);
+        fill (buffer, 1.0f);
+        focus.process (buffer, settings);
+        EXPECT_NEAR (buffer.getSample (0, 4799), c.expected, 1e-4f) << c.focus << " @ " << c.effort;
+        EXPECT_NEAR (buffer.getSample (1, 4799), c.expected, 1e-4f) << c.focus << " @ " << c.effort;
+    }
+}
+
+TEST (FocusEmphasis, FullLeavesTheBlockBitIdentical)
+{
+    FocusEmphasis focus;
+    juce::AudioBuffer<float> buffer (2, 300), original (2, 300);
+    fillMusicLike (buffer, 48000.0);
+    original.makeCopyOf (buffer);
+    focus.process (buffer, FocusEmphasis::settingsFor (valuesAt (0.8f, Characters::warm, 0.4f, 0.3f, Focuses::full), 48000.0));
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), 300 * sizeof (float)), 0);
+}

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST (CharacterShaper, CurvesKeepTheirDocumentedShape)
         EXPECT_NEAR (shapeOne (Characters::wide, effort, -1.0f), -1.0f, 1e-6f);
 
         const auto s = CharacterShaper::settingsFor (valuesAt (effort, Characters::deep), 48000.0);
-        const auto deepBound = std::tanh (s.gDeep * s.kDeep) / std::tanh (s.gDeep);
+        const auto deepBound = std::tanh (s.deep.gain * s.kDeep) / std::tanh (s.deep.gain);
         EXPECT_NEAR (shapeOne (Characters::deep, effort, 1.0f), deepBound, 1e-6f);
         EXPECT_NEAR (shapeOne (Characters::deep, effort, -1.0f), -deepBound, 1e-6f);
         EXPECT_GT (deepBound, 1.0f);
@@ -46,6 +47,23 @@ TEST (CharacterShaper, CurvesKeepTheirDocumentedShape)
         EXPECT_EQ (shapeOne (Characters::warm, effort, 0.0f), 0.0f);
         EXPECT_GT (shapeOne (Characters::warm, effort, 0.5f), -shapeOne (Characters::warm, effort, -0.5f));
     }
+}
+
+TEST (CharacterShaper, FastCurveMatchesTanhRatioToFloatRounding)
+{
+    for (const float g : { 1.0f, 1.53f, 2.7f, 4.6f })
+    {
+        const CharacterShaper::Curve curve (g);
+        for (float v = -3.0f; v <= 3.0f; v += 0.00137f)
+        {
+            const auto reference = (float) (std::tanh ((double) g * v) / std::tanh ((double) g));
+            ASSERT_NEAR (curve (v), reference, 4e-7f * std::max (1.0f, std::abs (reference))) << g << ", " << v;
+        }
+        EXPECT_NEAR (curve (1.0f), 1.0f, 2e-7f);
+    }
+
+    for (const float x : { 1e-30f, -1e-6f, 0.29999f, 0.30001f, -5.0f, 12.0f })
+        EXPECT_NEAR (fastTanh (x), std::tanh (x), 1.5e-7f * std::max (1e-6f, std::abs (std::tanh (x)))) << x;
 }
 
 TEST (CharacterShaper, DustyHoldAndQuantisationFollowEffort)
@@ -77,7 +95,7 @@ TEST (CharacterShaper, DustyHoldsEachPairForItsHoldLength)
     shaper.process (buffer, s);
 
     for (int i = 0; i < 12; ++i)
-        EXPECT_NEAR (buffer.getSample (0, i), CharacterShaper::shapeTanh (s.gDusty, 0.01f * (float) (i / 4 * 4 + 1)), 1e-5f) << i;
+        EXPECT_NEAR (buffer.getSample (0, i), s.dusty (0.01f * (float) (i / 4 * 4 + 1)), 1e-5f) << i;
 }
 
 TEST (CharacterShaper, SilenceStaysSilentExceptForDustysNoise)

@@ -1,5 +1,7 @@
 #include "CharacterShaper.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 
 CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, double sampleRate) noexcept
@@ -9,30 +11,35 @@ CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, do
     Settings s;
     s.character   = v.character;
     s.drive       = d;
-    s.gWarm       = std::max (1.0f, 1.0f + 2.45f * d + 1.55f * e2);
+    s.warm        = Curve (std::max (1.0f, 1.0f + 2.45f * d + 1.55f * e2));
     s.cWarm       = 0.105f * d;
-    s.gWide       = std::max (1.0f, 1.0f + 0.66f * d);
-    s.gDeep       = std::max (1.0f, 1.0f + 1.42f * d + 1.02f * e1);
+    s.wide        = Curve (std::max (1.0f, 1.0f + 0.66f * d));
+    s.deep        = Curve (std::max (1.0f, 1.0f + 1.42f * d + 1.02f * e1));
     s.kDeep       = 1.0f + 0.38f * d;
-    s.gAlive      = std::max (1.0f, 1.0f + 0.78f * d);
+    s.alive       = Curve (std::max (1.0f, 1.0f + 0.78f * d));
     s.depthAlive  = 0.085f + 0.3f * v.motion;
     s.lfoIncrement = (0.025 + 0.22 * (double) v.motion) * juce::MathConstants<double>::twoPi / sampleRate;
-    s.gDusty      = std::max (1.0f, 1.0f + 1.42f * d + 0.25f * e2);
+    s.dusty       = Curve (std::max (1.0f, 1.0f + 1.42f * d + 0.25f * e2));
     s.holdDusty   = (int) (10.0f * e2 + 4.0f * d) + 2;
     s.blendDusty  = clampRange (0.28f * d + 0.5f * e2, 0.0f, 0.86f);
     s.levels      = std::exp2 (11.5f - 4.5f * clamp01 (0.2f + 0.44f * v.effort + 0.36f * e2));
     s.noisePre    = 0.2f / s.levels;
     s.noisePost   = 0.00045f + 0.00125f * d + 0.0014f * e2;
-    s.gPre        = std::max (1.0f, 1.0f + 0.48f * d);
+    s.pre         = Curve (std::max (1.0f, 1.0f + 0.48f * d));
     s.foldStrange = 1.15f + 2.6f * d + 1.6f * e2;
     s.mixStrange  = clampRange (0.28f * e2 + 0.1f * d, 0.0f, 0.3f);
-    s.gStrange    = std::max (1.0f, 1.0f + 0.22f * e2);
+    s.strange     = Curve (std::max (1.0f, 1.0f + 0.22f * e2));
     return s;
 }
 
-float CharacterShaper::shapeTanh (float g, float v) noexcept
+CharacterShaper::Curve::Curve (float g) noexcept
+    : gain (g), normalise (1.0f / std::tanh (g))
 {
-    return std::tanh (g * v) / std::tanh (g);
+}
+
+float CharacterShaper::Curve::operator() (float v) const noexcept
+{
+    return fastTanh (gain * v) * normalise;
 }
 
 void CharacterShaper::reset() noexcept
@@ -47,13 +54,13 @@ float CharacterShaper::shapeSample (float x, int channel, int index,
 {
     switch (s.character)
     {
-        case Characters::warm:  return shapeTanh (s.gWarm, x + s.cWarm * x * x);
-        case Characters::wide:  return shapeTanh (s.gWide, x);
-        case Characters::deep:  return shapeTanh (s.gDeep, s.kDeep * x);
+        case Characters::warm:  return s.warm (x + s.cWarm * x * x);
+        case Characters::wide:  return s.wide (x);
+        case Characters::deep:  return s.deep (s.kDeep * x);
         case Characters::alive:
         {
             const auto phase = (float) characterLfoPhase;
-            return shapeTanh (s.gAlive, x * (1.0f + s.drive * s.depthAlive * 0.5f * std::sin (phase + 1.57f * (float) channel)));
+            return s.alive (x * (1.0f + s.drive * s.depthAlive * 0.5f * std::sin (phase + 1.57f * (float) channel)));
         }
         case Characters::dusty:
         {
@@ -70,14 +77,14 @@ float CharacterShaper::shapeSample (float x, int channel, int index,
             v += s.noisePre * (2.0f * random.nextFloat() - 1.0f);
             v = std::round (s.levels * v) / s.levels;
             v += s.noisePost * (2.0f * random.nextFloat() - 1.0f);
-            return shapeTanh (s.gDusty, v);
+            return s.dusty (v);
         }
         case Characters::strange:
         default:
         {
-            const auto u = shapeTanh (s.gPre, x);
+            const auto u = s.pre (x);
             const auto v = u + s.mixStrange * (std::sin (s.foldStrange * u) - u);
-            return shapeTanh (s.gStrange, v);
+            return s.strange (v);
         }
     }
 }

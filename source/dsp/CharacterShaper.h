@@ -9,25 +9,31 @@
 class CharacterShaper
 {
 public:
+    // shapeTanh(g, v) = tanh(g v) / tanh(g), with g fixed for the block so that
+    // tanh(g) is computed once. Maps +-1 to +-1 for g >= 1, saturates beyond.
+    struct Curve
+    {
+        Curve() = default;
+        explicit Curve (float g) noexcept;
+        float operator() (float v) const noexcept;
+
+        float gain = 1.0f;
+        float normalise = 1.0f;   // 1 / tanh(gain)
+    };
+
     struct Settings
     {
         int character = Characters::warm;
         float drive = 0.62f;
-        float gWarm = 1, cWarm = 0;
-        float gWide = 1;
-        float gDeep = 1, kDeep = 1;
-        float gAlive = 1, depthAlive = 0;
+        Curve warm, wide, deep, alive, dusty, pre, strange;
+        float cWarm = 0, kDeep = 1, depthAlive = 0;
         double lfoIncrement = 0;
-        float gDusty = 1;
         int holdDusty = 2;
         float blendDusty = 0, levels = 1, noisePre = 0, noisePost = 0;
-        float gPre = 1, foldStrange = 0, mixStrange = 0, gStrange = 1;
+        float foldStrange = 0, mixStrange = 0;
     };
 
     static Settings settingsFor (const BlockValues&, double sampleRate) noexcept;
-
-    // tanh(g v) / tanh(g): maps +-1 to +-1 for g >= 1 and saturates beyond.
-    static float shapeTanh (float g, float v) noexcept;
 
     // The Dusty noise shares the processor's one generator.
     explicit CharacterShaper (juce::Random& sharedRandom) noexcept : random (sharedRandom) {}

@@ -119,15 +119,19 @@ void ToneFilters::updateToneFilters (int character, int focus, float effort) noe
 void ToneFilters::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
-    const auto numSamples = buffer.getNumSamples();
+    const auto numSamples = (size_t) buffer.getNumSamples();
 
+    if (numSamples == 0)
+        return;
+
+    // Each filter runs over the whole channel in turn: the same arithmetic as
+    // low-pass(high-pass(x)) sample by sample, without the per-sample dispatch.
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto* samples = buffer.getWritePointer (channel);
-        auto& highPass = toneHighPass[channel];
-        auto& lowPass = toneLowPass[channel];
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = lowPass.processSample (highPass.processSample (samples[i]));
+        float* samples[] { buffer.getWritePointer (channel) };
+        juce::dsp::AudioBlock<float> block (samples, 1, numSamples);
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+        toneHighPass[channel].process (context);
+        toneLowPass[channel].process (context);
     }
 }

@@ -87,7 +87,7 @@ private:
     CharacterEcho characterEcho;
     SpaceReverb spaceReverb;
     FocusEmphasis focusEmphasis;
-    SpecialEffects specialEffects;
+    SpecialEffects specialEffects { random };
     GlueCompressor glue;
     LoudnessMatch loudnessMatch;
     OutputGain outputGain;

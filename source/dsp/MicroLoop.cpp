@@ -1,0 +1,272 @@
+#include "MicroLoop.h"
+
+#include "EffectShared.h"
+#include "FastMath.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float halfPi = juce::MathConstants<float>::halfPi;
+    constexpr float rampFloor = 0.0005f;
+    constexpr float tapScale[4] { 0.72f, 0.82f, 0.92f, 1.02f };
+    constexpr float rightTapShift[4] { 0.016f, 0.028f, 0.04f, 0.052f };
+    constexpr float layerSpeed[3] { 0.5f, 2.0f, 4.0f };
+
+    float smoothStep (float t) noexcept { return t * t * (3.0f - 2.0f * t); }
+}
+
+MicroLoop::Settings MicroLoop::settingsFor (const BlockValues& v, double sampleRate, double hostBpm, int captureSize) noexcept
+{
+    Settings s;
+    const auto m = clamp01 (v.microAmount);
+    const auto c = amountCurve (m);
+    s.micC = c;
+
+    const auto beat = sampleRate * 60.0 / juce::jlimit (30.0, 300.0, hostBpm);
+    const auto fraction = m >= 0.96f ? 0.125 : (m >= 0.82f ? 0.25 : (m >= 0.5f ? 0.5 : 1.0));
+    const auto base = (int) std::round (beat * fraction);
+    s.baseLength = base < minimumLength ? minimumLength : std::min (captureSize / 4, base);
+
+    const auto depth = std::pow (clamp01 ((c - 0.18f) / 0.82f), 0.86f);
+    s.microWet = std::min ((0.24f + 0.72f * v.effort) * c, 0.82f);
+    s.cloudLevel = (0.28f + 0.66f * v.effort) * depth;
+    s.edgeFraction = std::max (0.06f + 0.08f * (1.0f - c), 0.001f);
+    s.fadeSeconds = 0.085f + 0.095f * (1.0f - c);
+    s.repeatBase = c < 0.55f ? 4 : 3;
+    s.repeatSpread = std::max (0, (c < 0.55f ? 2 : 3) + (int) std::nearbyint (2.0f * c));
+    s.halveChance = 0.06f + 0.16f * c;
+    s.reverseChance = 0.025f + 0.12f * c;
+    s.silentChance = 0.025f + 0.075f * c;
+    s.halfLayerChance = 0.22f + 0.24f * c;
+    s.doubleLayerChance = 0.12f + 0.24f * c;
+    s.quadLayerChance = 0.025f + 0.08f * c;
+    s.layerWeight[0] = 0.68f * smoothStep (clamp01 ((c - 0.24f) / 0.46f));
+    s.layerWeight[1] = 0.62f * smoothStep (clamp01 ((c - 0.42f) / 0.4f));
+    s.layerWeight[2] = 0.42f * smoothStep (clamp01 ((c - 0.78f) / 0.22f));
+    s.stereoSpread = 0.018f + 0.095f * c;
+    s.loopRatioBase = 0.58f - 0.18f * clamp01 (c);
+    s.loopRatioWide = c > 0.58f && clamp01 (c) > 0.45f;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto scaled = clamp01 (tapScale[k] * c);
+        s.tapRatioBase[k] = 0.58f - 0.18f * scaled;
+        s.tapRatioWide[k] = c > 0.72f && scaled > 0.45f;
+    }
+
+    s.cloudSmoothing = 0.095f + 0.075f * (1.0f - c);
+    s.cloudBlend = 0.42f + 0.18f * c;
+    s.crossFeed = 0.08f + 0.11f * c;
+    s.selfFeed = 0.72f + 0.1f * c;
+    s.rewrite = 0.06f + 0.22f * c;
+    return s;
+}
+
+MicroLoop::MicroLoop() noexcept { reset(); }
+
+void MicroLoop::reset() noexcept
+{
+    loopPosition = loopStart = loopLength = loopRepeat = 0;
+    loopRepeats = 4;
+    loopRatio = 1.0f;
+    loopReversed = loopSilentFirst = false;
+    loopLayers[0] = true;
+    loopLayers[1] = loopLayers[2] = false;
+    previousLoop = {};
+    loopFadePosition = loopFadeLength = 0;
+    loopStereoOffset = 0.0f;
+    std::fill (std::begin (cloudTapOffset), std::end (cloudTapOffset), 0.0f);
+    cloudFeedback[0] = cloudFeedback[1] = 0.0f;
+    cloudSmooth[0] = cloudSmooth[1] = 0.0f;
+}
+
+void MicroLoop::schedule (const Settings& s, juce::Random& random, double sampleRate,
+                          int captureWriteIndex, int captureSize, float microRamp) noexcept
+{
+    if (! (microRamp > rampFloor && loopPosition == 0 && loopRepeat == 0))
+        return;
+
+    const auto c = s.micC;
+
+    if (loopLength >= 1)
+    {
+        previousLoop = { loopStart, loopLength, loopRatio, loopReversed };
+        const auto f = (int) (sampleRate * s.fadeSeconds);
+        loopFadeLength = f >= 1 ? std::min ((int) (sampleRate * 0.2), f) : 1;
+        loopFadePosition = 0;
+    }
+
+    double factor = 1.0;
+    const auto r1 = random.nextFloat();
+    if (r1 < s.halveChance)
+        factor = 0.5;
+    else if (r1 > 0.96f - 0.1f * c)
+        factor = 2.0;
+    else if (c > 0.9f)
+        factor = random.nextFloat() < 0.05f ? 0.25 : 1.0;
+
+    const auto length = (int) std::nearbyint (factor * s.baseLength);
+    loopLength = length < minimumLength ? minimumLength : std::min (captureSize / 3, length);
+    loopStart = wrapIndex (captureWriteIndex - loopLength, captureSize);
+    loopRepeats = s.repeatBase + random.nextInt (s.repeatSpread + 1);
+    loopRatio = pickRatio (random, s.loopRatioBase, s.loopRatioWide);
+
+    if (c > 0.94f && random.nextFloat() < 0.025f)
+        loopRatio = random.nextBool() ? 2.0f : 0.5f;
+
+    loopReversed = c > 0.5f && random.nextFloat() < s.reverseChance;
+    loopSilentFirst = c > 0.45f && random.nextFloat() < s.silentChance;
+    loopLayers[0] = c > 0.3f && random.nextFloat() < s.halfLayerChance;
+    loopLayers[1] = c > 0.48f && random.nextFloat() < s.doubleLayerChance;
+    loopLayers[2] = c > 0.86f && random.nextFloat() < s.quadLayerChance;
+
+    const auto ra = random.nextFloat();
+    const auto rb = random.nextFloat();
+    loopStereoOffset = s.stereoSpread * (2.0f * ra - 1.0f);
+    cloudTapOffset[0] = (float) loopLength * (0.1f + 0.24f * rb);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        if (k >= 1)
+            cloudTapOffset[k] = (float) loopLength * (0.1f + 0.24f * random.nextFloat());
+
+        cloudTapRatio[k] = pickRatio (random, s.tapRatioBase[k], s.tapRatioWide[k]);
+
+        if (c > 0.9f && random.nextFloat() < 0.055f)
+            cloudTapRatio[k] = -cloudTapRatio[k];
+    }
+}
+
+MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microRamp) const noexcept
+{
+    SampleValues v;
+    v.workingLength = std::max (minimumLength, loopLength > 0 ? loopLength : s.baseLength);
+
+    const auto micGain = std::sin (microRamp * halfPi);
+    const auto wetNow = s.microWet * micGain;
+    v.cloudNow = s.cloudLevel * micGain;
+    v.active = microRamp > rampFloor && wetNow > 0.0001f;
+
+    const auto phase = (float) loopPosition / (float) (v.workingLength - 1);
+    const auto edge = clamp01 (std::min (phase, 1.0f - phase) / s.edgeFraction);
+    const auto edgeGain = 0.58f + 0.42f * smoothStep (edge);
+    v.loopGain = loopSilentFirst ? 0.0f : wetNow * (0.2f + 0.8f * edgeGain);
+    v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
+    return v;
+}
+
+float MicroLoop::processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v,
+                                 float* capture, int captureSize, int captureWriteIndex) noexcept
+{
+    if (! v.active)
+        return y;
+
+    const auto length = (float) v.workingLength;
+    const auto start = (float) loopStart;
+    const auto read = [capture, captureSize] (float q) { return readRing (capture, captureSize, q); };
+    const bool rightOfStereo = stereo && channel == 1;
+
+    auto o = std::fmod (loopRatio * (float) loopPosition, length);
+    if (loopReversed)
+        o = (length - 1.0f) - o;
+
+    auto loop = read (o + start);
+    auto weightSum = 1.0f;
+    int enabledLayers = 0;
+
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        if (! loopLayers[layer])
+            continue;
+
+        ++enabledLayers;
+        loop += s.layerWeight[layer] * read (std::fmod (layerSpeed[layer] * o, length) + start);
+        weightSum += s.layerWeight[layer];
+    }
+    loop /= std::max (weightSum, 1.0f);
+
+    if (rightOfStereo && s.micC > 0.3f)
+        loop = 0.74f * loop + 0.26f * read (std::fmod (o + loopStereoOffset * length + length, length) + start);
+
+    if (loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2)
+    {
+        const auto previousLength = (float) previousLoop.length;
+        auto q = std::fmod ((float) loopPosition / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
+        if (previousLoop.reversed)
+            q = (previousLength - 1.0f) - q;
+
+        const auto previous = read (q + (float) previousLoop.start);
+        const auto theta = clamp01 ((float) loopFadePosition / (float) loopFadeLength) * halfPi;
+        loop = loop * std::sin (theta) + previous * std::cos (theta);
+    }
+
+    float cloud = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        auto p = o * cloudTapRatio[k] + cloudTapOffset[k];
+        if (rightOfStereo)
+            p += length * rightTapShift[k];
+
+        while (p < 0.0f)
+            p += length;
+        while (p >= length)
+            p -= length;
+
+        cloud += read (p + start);
+    }
+    cloud *= 0.25f;
+
+    auto& smooth = cloudSmooth[channel];
+    smooth += (cloud - smooth) * s.cloudSmoothing;
+    const auto blend = s.cloudBlend * cloud + (1.0f - s.cloudBlend) * smooth;
+
+    const auto other = stereo ? 1 - channel : channel;
+    const auto feed = (1.0f - s.crossFeed) * blend + s.crossFeed * cloudFeedback[other];
+    cloudFeedback[channel] = 1.62f * fastTanh (0.46f * (0.72f * feed + s.selfFeed * cloudFeedback[channel]));
+
+    const auto out = y + (loop - y) * v.loopGain
+                   + v.cloudNow * cloudFeedback[channel] / (1.0f + 0.24f * (float) enabledLayers) * v.tailGain;
+
+    capture[captureWriteIndex] = (1.0f - s.rewrite) * x + s.rewrite * out;
+    return out;
+}
+
+void MicroLoop::advanceFade() noexcept
+{
+    if (loopFadeLength >= 1 && loopFadePosition < loopFadeLength)
+        if (++loopFadePosition == loopFadeLength)
+            previousLoop.length = 0;
+}
+
+void MicroLoop::advanceLoop (const SampleValues& v, float microRamp) noexcept
+{
+    if (microRamp > rampFloor)
+    {
+        if (++loopPosition >= v.workingLength)
+        {
+            loopPosition = 0;
+            if (++loopRepeat >= std::max (loopRepeats, 1))
+                loopRepeat = 0;
+            loopSilentFirst = false;
+        }
+        return;
+    }
+
+    loopPosition = loopRepeat = loopLength = 0;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        cloudFeedback[channel] *= 0.9965f;
+        cloudSmooth[channel] *= 0.9965f;
+    }
+}
+
+void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept
+{
+    if (switchOn || microRamp > rampFloor)
+        return;
+
+    loopLength = previousLoop.length = loopFadePosition = loopFadeLength = 0;
+    cloudFeedback[0] = cloudFeedback[1] = 0.0f;
+    cloudSmooth[0] = cloudSmooth[1] = 0.0f;
+}

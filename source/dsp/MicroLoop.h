@@ -1,0 +1,76 @@
+#pragma once
+
+#include "BlockValues.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+// Repeats a tempo-related slice of the capture ring a few times, then takes the
+// next one; adds layers, a stereo read offset and a cloud of feedback taps.
+// Runs inside the special effects' per-sample pass at four points.
+class MicroLoop
+{
+public:
+    static constexpr int minimumLength = 192;
+
+    struct Settings
+    {
+        float micC = 0;
+        int baseLength = minimumLength;
+        float microWet = 0, cloudLevel = 0, edgeFraction = 0.14f, fadeSeconds = 0.18f;
+        int repeatBase = 4, repeatSpread = 2;
+        float halveChance = 0.06f, reverseChance = 0, silentChance = 0;
+        float halfLayerChance = 0, doubleLayerChance = 0, quadLayerChance = 0;
+        float layerWeight[3] {};
+        float stereoSpread = 0;
+        float loopRatioBase = 0.58f;
+        bool loopRatioWide = false;
+        float tapRatioBase[4] {};
+        bool tapRatioWide[4] {};
+        float cloudSmoothing = 0, cloudBlend = 0, crossFeed = 0, selfFeed = 0, rewrite = 0;
+    };
+
+    // What every channel of one sample shares.
+    struct SampleValues
+    {
+        int workingLength = minimumLength;
+        float cloudNow = 0, loopGain = 0, tailGain = 0;
+        bool active = false;
+    };
+
+    static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
+
+    MicroLoop() noexcept;
+    void reset() noexcept;
+
+    void schedule (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize, float microRamp) noexcept;
+    SampleValues sampleValues (const Settings&, float microRamp) const noexcept;
+    // Returns the channel's output and writes part of it back into the capture ring.
+    float processChannel (int channel, bool stereo, float x, float y, const Settings&, const SampleValues&,
+                          float* captureChannel, int captureSize, int captureWriteIndex) noexcept;
+    void advanceFade() noexcept;
+    void advanceLoop (const SampleValues&, float microRamp) noexcept;
+    void clearWhenOff (bool switchOn, float microRamp) noexcept;
+
+    int getLoopLength() const noexcept { return loopLength; }
+    int getLoopPosition() const noexcept { return loopPosition; }
+    int getLoopRepeats() const noexcept { return loopRepeats; }
+    bool isSilentFirst() const noexcept { return loopSilentFirst; }
+    float getCloudFeedback (int channel) const noexcept { return cloudFeedback[channel]; }
+    float getCloudSmooth (int channel) const noexcept { return cloudSmooth[channel]; }
+    int getFadeLength() const noexcept { return loopFadeLength; }
+
+private:
+    struct PreviousLoop { int start = 0, length = 0; float ratio = 1.0f; bool reversed = false; };
+
+    int loopPosition = 0, loopStart = 0, loopLength = 0, loopRepeat = 0, loopRepeats = 4;
+    float loopRatio = 1.0f;
+    bool loopReversed = false, loopSilentFirst = false;
+    bool loopLayers[3] { true, false, false };
+    PreviousLoop previousLoop;
+    int loopFadePosition = 0, loopFadeLength = 0;
+    float loopStereoOffset = 0.0f;
+    float cloudTapOffset[4] {};
+    float cloudTapRatio[4] { 1.0f, 1.5f, 0.75f, 0.5f };
+    float cloudFeedback[2] {}, cloudSmooth[2] {};
+};

@@ -1,6 +1,5 @@
-// processBlock at 48 kHz with 512-sample stereo blocks of a music-like signal,
-// per character and focus, at the default effort and at full effort.
-// "realtime" in the output is seconds of audio processed per second of CPU.
+// processBlock at 48 kHz with 512-sample stereo blocks of a music-like signal.
+// "realtime" in the output is seconds of audio processed per second.
 #include "TestHelpers.h"
 
 #include <benchmark/benchmark.h>
@@ -11,19 +10,13 @@ namespace
     constexpr int blockSize = 512;
     constexpr int signalBlocks = 64;
 
-    void chain (benchmark::State& state)
+    template <typename Setup>
+    void runChain (benchmark::State& state, Setup&& setup)
     {
-        const auto character = (int) state.range (0);
-        const auto focus = (int) state.range (1);
-        const auto fullEffort = state.range (2) != 0;
-
         juce::ScopedJuceInitialiser_GUI juce;
         OrlaventAudioProcessor processor;
         processor.seedRandom (5);
-        testing_support::setPlain (processor, "character", (float) character);
-        testing_support::setPlain (processor, "focus", (float) focus);
-        if (fullEffort)
-            testing_support::setPlain (processor, "effort", 1.0f);
+        setup (processor);
         processor.prepareToPlay (sampleRate, blockSize);
 
         // A few seconds of signal prepared up front, replayed block by block.
@@ -44,14 +37,49 @@ namespace
 
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                          benchmark::Counter::kIsRate);
-        state.SetLabel ((characterNames[character] + "/" + focusNames[focus] + (fullEffort ? " effort 1" : " default")).toStdString());
+    }
+
+    // Each character and focus, at the default effort and at full effort.
+    void chain (benchmark::State& state)
+    {
+        const auto character = (int) state.range (0);
+        const auto focus = (int) state.range (1);
+        const auto fullEffort = state.range (2) != 0;
+
+        runChain (state, [&] (OrlaventAudioProcessor& processor)
+        {
+            testing_support::setPlain (processor, "character", (float) character);
+            testing_support::setPlain (processor, "focus", (float) focus);
+            if (fullEffort)
+                testing_support::setPlain (processor, "effort", 1.0f);
+        });
+
+        state.SetLabel ((characterNames[character] + "/" + focusNames[focus]
+                         + (fullEffort ? " effort 1" : " default")).toStdString());
+    }
+
+    // The default sound with reverse grain, glitch and micro loop all on, amounts in percent.
+    void chainWithEffects (benchmark::State& state)
+    {
+        const auto amount = (float) state.range (0) / 100.0f;
+
+        runChain (state, [&] (OrlaventAudioProcessor& processor)
+        {
+            for (const auto* id : { "reverseGrain", "glitch", "microLoop" })
+                testing_support::setPlain (processor, id, 1.0f);
+            for (const auto* id : { "reverseAmount", "glitchAmount", "microAmount" })
+                testing_support::setPlain (processor, id, amount);
+        });
+
+        state.SetLabel ("all effects at " + std::to_string (state.range (0)) + "%");
     }
 }
 
 BENCHMARK (chain)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), benchmark::CreateDenseRange (0, 3, 1), { 0, 1 } })
     ->Unit (benchmark::kMicrosecond)
-    ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

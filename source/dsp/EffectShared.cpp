@@ -36,19 +36,3 @@ float pickRatio (juce::Random& random, float base, bool wide) noexcept
 
     return 1.0f;
 }
-
-float readRing (const float* ring, int size, float q) noexcept
-{
-    const auto length = (float) size;
-
-    while (q < 0.0f)
-        q += length;
-    while (q >= length)
-        q -= length;
-
-    // Rounding can leave q a hair below 0 or at `size`; the index stays inside either way.
-    auto index = juce::jlimit (0, size - 1, (int) q);
-    const auto fraction = q - (float) (int) q;
-    const auto next = index + 1 == size ? 0 : index + 1;
-    return ring[index] + (ring[next] - ring[index]) * fraction;
-}

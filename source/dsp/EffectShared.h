@@ -13,9 +13,28 @@ float amountCurve (float amount) noexcept;
 // and octaves when wide). One draw, and a second for the direction of the interval.
 float pickRatio (juce::Random&, float base, bool wide) noexcept;
 
+// q brought into 0..length by adding or subtracting length as often as needed.
+inline float wrapPosition (float q, float length) noexcept
+{
+    while (q < 0.0f)
+        q += length;
+    while (q >= length)
+        q -= length;
+    return q;
+}
+
 // Linear interpolation at position q of one channel of a ring of `size` samples;
 // q is first brought into 0..size.
-float readRing (const float* ring, int size, float q) noexcept;
+inline float readRing (const float* ring, int size, float q) noexcept
+{
+    q = wrapPosition (q, (float) size);
+
+    // Rounding can leave q a hair below 0 or at `size`; the index stays inside either way.
+    const auto whole = (int) q;
+    const auto index = whole < 0 ? 0 : (whole < size ? whole : size - 1);
+    const auto next = index + 1 == size ? 0 : index + 1;
+    return ring[index] + (ring[next] - ring[index]) * (q - (float) whole);
+}
 
 // An integer index brought into 0..size-1.
 inline int wrapIndex (int index, int size) noexcept

@@ -153,7 +153,44 @@ MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microR
     const auto edgeGain = 0.58f + 0.42f * smoothStep (edge);
     v.loopGain = loopSilentFirst ? 0.0f : wetNow * (0.2f + 0.8f * edgeGain);
     v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
+
+    if (v.active)
+        addReadPositions (v);
+
     return v;
+}
+
+void MicroLoop::addReadPositions (SampleValues& v) const noexcept
+{
+    const auto length = (float) v.workingLength;
+
+    auto o = std::fmod (loopRatio * (float) loopPosition, length);
+    if (loopReversed)
+        o = (length - 1.0f) - o;
+
+    v.mainRead = o;
+    for (int layer = 0; layer < 3; ++layer)
+        if (loopLayers[layer])
+            v.layerRead[layer] = std::fmod (layerSpeed[layer] * o, length);
+
+    v.stereoRead = std::fmod (o + loopStereoOffset * length + length, length);
+
+    v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
+    if (v.fading)
+    {
+        const auto previousLength = (float) previousLoop.length;
+        auto q = std::fmod ((float) loopPosition / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
+        if (previousLoop.reversed)
+            q = (previousLength - 1.0f) - q;
+
+        const auto theta = clamp01 ((float) loopFadePosition / (float) loopFadeLength) * halfPi;
+        v.fadeRead = q;
+        v.fadeIn = std::sin (theta);
+        v.fadeOut = std::cos (theta);
+    }
+
+    for (int k = 0; k < 4; ++k)
+        v.tapRead[k] = o * cloudTapRatio[k] + cloudTapOffset[k];
 }
 
 float MicroLoop::processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v,
@@ -164,14 +201,10 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
 
     const auto length = (float) v.workingLength;
     const auto start = (float) loopStart;
-    const auto read = [capture, captureSize] (float q) { return readRing (capture, captureSize, q); };
+    const auto read = [capture, captureSize, start] (float q) { return readRing (capture, captureSize, q + start); };
     const bool rightOfStereo = stereo && channel == 1;
 
-    auto o = std::fmod (loopRatio * (float) loopPosition, length);
-    if (loopReversed)
-        o = (length - 1.0f) - o;
-
-    auto loop = read (o + start);
+    auto loop = read (v.mainRead);
     auto weightSum = 1.0f;
     int enabledLayers = 0;
 
@@ -181,40 +214,20 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
             continue;
 
         ++enabledLayers;
-        loop += s.layerWeight[layer] * read (std::fmod (layerSpeed[layer] * o, length) + start);
+        loop += s.layerWeight[layer] * read (v.layerRead[layer]);
         weightSum += s.layerWeight[layer];
     }
     loop /= std::max (weightSum, 1.0f);
 
     if (rightOfStereo && s.micC > 0.3f)
-        loop = 0.74f * loop + 0.26f * read (std::fmod (o + loopStereoOffset * length + length, length) + start);
+        loop = 0.74f * loop + 0.26f * read (v.stereoRead);
 
-    if (loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2)
-    {
-        const auto previousLength = (float) previousLoop.length;
-        auto q = std::fmod ((float) loopPosition / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
-        if (previousLoop.reversed)
-            q = (previousLength - 1.0f) - q;
-
-        const auto previous = read (q + (float) previousLoop.start);
-        const auto theta = clamp01 ((float) loopFadePosition / (float) loopFadeLength) * halfPi;
-        loop = loop * std::sin (theta) + previous * std::cos (theta);
-    }
+    if (v.fading)
+        loop = loop * v.fadeIn + readRing (capture, captureSize, v.fadeRead + (float) previousLoop.start) * v.fadeOut;
 
     float cloud = 0.0f;
     for (int k = 0; k < 4; ++k)
-    {
-        auto p = o * cloudTapRatio[k] + cloudTapOffset[k];
-        if (rightOfStereo)
-            p += length * rightTapShift[k];
-
-        while (p < 0.0f)
-            p += length;
-        while (p >= length)
-            p -= length;
-
-        cloud += read (p + start);
-    }
+        cloud += read (wrapPosition (rightOfStereo ? v.tapRead[k] + length * rightTapShift[k] : v.tapRead[k], length));
     cloud *= 0.25f;
 
     auto& smooth = cloudSmooth[channel];

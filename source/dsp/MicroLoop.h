@@ -30,12 +30,18 @@ public:
         float cloudSmoothing = 0, cloudBlend = 0, crossFeed = 0, selfFeed = 0, rewrite = 0;
     };
 
-    // What every channel of one sample shares.
+    // What every channel of one sample shares: gains and read positions
+    // (relative to the loop start, or to the previous loop's start for the fade).
     struct SampleValues
     {
         int workingLength = minimumLength;
         float cloudNow = 0, loopGain = 0, tailGain = 0;
         bool active = false;
+        float mainRead = 0, stereoRead = 0;
+        float layerRead[3] {};
+        bool fading = false;
+        float fadeRead = 0, fadeIn = 0, fadeOut = 0;
+        float tapRead[4] {};
     };
 
     static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
@@ -45,6 +51,7 @@ public:
 
     void schedule (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize, float microRamp) noexcept;
     SampleValues sampleValues (const Settings&, float microRamp) const noexcept;
+    void addReadPositions (SampleValues&) const noexcept;
     // Returns the channel's output and writes part of it back into the capture ring.
     float processChannel (int channel, bool stereo, float x, float y, const Settings&, const SampleValues&,
                           float* captureChannel, int captureSize, int captureWriteIndex) noexcept;

@@ -1,0 +1,356 @@
+#include "TestHelpers.h"
+#include "dsp/EffectShared.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace testing_support;
+
+namespace
+{
+    struct EffectControls
+    {
+        bool reverse = false, glitch = false, micro = false;
+        float reverseAmount = 0.26f, glitchAmount = 0.18f, microAmount = 0.24f;
+        float effort = 0.37f, motion = 0.42f;
+    };
+
+    BlockValues valuesFor (const EffectControls& e)
+    {
+        auto snapshot = ControlSnapshot::defaults();
+        snapshot.effort = e.effort;
+        snapshot.motion = e.motion;
+        snapshot.reverseGrain = e.reverse ? 1.0f : 0.0f;
+        snapshot.glitch = e.glitch ? 1.0f : 0.0f;
+        snapshot.microLoop = e.micro ? 1.0f : 0.0f;
+        snapshot.reverseAmount = e.reverseAmount;
+        snapshot.glitchAmount = e.glitchAmount;
+        snapshot.microAmount = e.microAmount;
+        SmoothedControls smoothed;
+        smoothed.jumpTo (snapshot);
+        return BlockValues::from (smoothed, snapshot);
+    }
+
+    // The effects stage alone, with its own seeded generator.
+    struct EffectsFixture
+    {
+        explicit EffectsFixture (const EffectControls& startControls, double rate = 48000.0, juce::int64 seed = 42)
+            : random (seed), sampleRate (rate)
+        {
+            effects.prepare (sampleRate, valuesFor (startControls));
+        }
+
+        void run (juce::AudioBuffer<float>& buffer, const EffectControls& controls, double bpm = 120.0)
+        {
+            effects.process (buffer, valuesFor (controls), bpm);
+        }
+
+        void runSilence (int numSamples, const EffectControls& controls, int blockSize = 512)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int done = 0; done < numSamples; done += blockSize)
+            {
+                buffer.setSize (2, std::min (blockSize, numSamples - done), false, false, true);
+                buffer.clear();
+                run (buffer, controls);
+            }
+        }
+
+        juce::Random random;
+        double sampleRate;
+        SpecialEffects effects { random };
+    };
+}
+
+TEST (SpecialEffects, AmountCurveHitsItsJoints)
+{
+    struct Case { float amount, curve; };
+    for (const auto& c : { Case { 0.0f, 0.0f }, Case { 0.6f, 0.48f }, Case { 0.85f, 0.74f }, Case { 1.0f, 1.0f },
+                           Case { -1.0f, 0.0f }, Case { 3.0f, 1.0f } })
+        EXPECT_NEAR (amountCurve (c.amount), c.curve, 1e-5f) << c.amount;
+
+    for (float a = 0.01f; a <= 1.0f; a += 0.01f)
+        EXPECT_GE (amountCurve (a), amountCurve (a - 0.01f));
+}
+
+TEST (SpecialEffects, PickRatioFollowsItsFirstDraw)
+{
+    // A twin generator with the same seed shows which draw decided each outcome.
+    const std::set<float> fifths { 1.5f, 2.0f / 3.0f }, fourths { 4.0f / 3.0f, 0.75f }, octaves { 2.0f, 0.5f };
+    std::set<float> seen;
+
+    juce::Random seeds (77);
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        const auto seed = seeds.nextInt64();
+        for (const bool wide : { false, true })
+        {
+            juce::Random random (seed), twin (seed);
+            const auto ratio = pickRatio (random, 0.4f, wide);
+            const auto r = twin.nextFloat();
+            seen.insert (ratio);
+
+            if (r < 0.4f)              EXPECT_EQ (ratio, 1.0f);
+            else if (r < 0.72f)        EXPECT_TRUE (fifths.count (ratio)) << ratio;
+            else if (r < 0.84f)        EXPECT_TRUE (fourths.count (ratio)) << ratio;
+            else if (r < 0.96f && wide) EXPECT_TRUE (octaves.count (ratio)) << ratio;
+            else                       EXPECT_EQ (ratio, 1.0f);
+
+            // One draw for "stay at 1", two for an interval.
+            const bool interval = ratio != 1.0f;
+            if (interval)
+                twin.nextBool();
+            EXPECT_EQ (random.nextInt(), twin.nextInt());
+        }
+    }
+
+    EXPECT_EQ (seen, (std::set<float> { 1.0f, 1.5f, 2.0f / 3.0f, 4.0f / 3.0f, 0.75f, 2.0f, 0.5f }));
+}
+
+TEST (SpecialEffects, GrainLengthAtItsExtremes)
+{
+    EffectControls slow { true, false, false, 0.0f, 0.18f, 0.24f, 0.37f, 0.0f };
+    EffectControls fast { true, false, false, 1.0f, 0.18f, 0.24f, 0.37f, 1.0f };
+    EXPECT_EQ (SpecialEffects::settingsFor (valuesFor (slow), 48000.0, 120.0, 96000).grainLength, (int) (48000.0 * 0.173));
+    EXPECT_EQ (SpecialEffects::settingsFor (valuesFor (fast), 48000.0, 120.0, 96000).grainLength, (int) (48000.0 * 0.093));
+    EXPECT_EQ (SpecialEffects::settingsFor (valuesFor (fast), 1000.0, 120.0, 4096).grainLength, 256);
+}
+
+TEST (SpecialEffects, ReverseGrainPlaysTheRecordingBackwards)
+{
+    EffectControls controls { true, false, false, 1.0f, 0.0f, 0.0f, 1.0f, 0.5f };
+    EffectsFixture fixture (controls);
+    const auto grain = SpecialEffects::settingsFor (valuesFor (controls), 48000.0, 120.0, fixture.effects.getCaptureSize()).grainLength;
+
+    // Two impulses in the first grain come out in the second grain, in reverse order.
+    juce::AudioBuffer<float> buffer (1, 2 * grain);
+    buffer.clear();
+    buffer.setSample (0, 10, 1.0f);
+    buffer.setSample (0, 30, 0.5f);
+    fixture.run (buffer, controls);
+
+    std::vector<int> heard;
+    for (int i = grain; i < 2 * grain; ++i)
+        if (buffer.getSample (0, i) != 0.0f)
+            heard.push_back (i - grain);
+
+    EXPECT_EQ (heard, (std::vector<int> { grain - 31, grain - 11 }));
+    EXPECT_GT (buffer.getSample (0, grain + grain - 11), 2.0f * buffer.getSample (0, grain + grain - 31) * 0.9f);
+}
+
+TEST (SpecialEffects, GlitchSchedulesAtOnceAfterBeingFullyOff)
+{
+    EffectControls off { false, false, false, 0.26f, 1.0f };
+    EffectControls on = off;
+    on.glitch = true;
+    EffectsFixture fixture (off);
+
+    fixture.runSilence (1000, off);
+    EXPECT_EQ (fixture.effects.getGlitchSlicePosition(), 0);
+
+    juce::AudioBuffer<float> one (2, 1);
+    one.clear();
+    fixture.run (one, on);
+    EXPECT_EQ (fixture.effects.getGlitchSlicePosition(), 2);   // scheduled and already playing
+    EXPECT_GE (fixture.effects.getGlitchSliceLength(), 96);
+}
+
+TEST (SpecialEffects, GlitchSlicesAndGapsStayInTheirRangesAtFullAmount)
+{
+    EffectControls controls { false, true, false, 0.26f, 1.0f };
+    EffectsFixture fixture (controls, 48000.0, 7);
+    const auto gapMs = 760.0 - 645.0;
+
+    juce::AudioBuffer<float> block (2, 32);
+    int events = 0, reversed = 0, lastPosition = 0;
+    std::set<float> ratios;
+
+    while (events < 400)
+    {
+        block.clear();
+        fixture.run (block, controls);
+        const auto position = fixture.effects.getGlitchSlicePosition();
+
+        if (position >= 2 && position <= 33 && (lastPosition == 0 || position < lastPosition))
+        {
+            ++events;
+            const auto length = fixture.effects.getGlitchSliceLength();
+            const auto countdown = fixture.effects.getGlitchCountdown();
+            ASSERT_GE (length, 1056);
+            ASSERT_LE (length, 3456);
+            ASSERT_GE (countdown, (int) (48.0 * gapMs * 0.82));
+            ASSERT_LE (countdown, (int) (48.0 * gapMs * 1.54));
+            reversed += fixture.effects.getGlitchDirection() < 0 ? 1 : 0;
+            ratios.insert (fixture.effects.getGlitchRatio());
+        }
+        lastPosition = position;
+    }
+
+    EXPECT_NEAR (reversed / 400.0, 0.29, 0.07);
+    EXPECT_TRUE (ratios.count (2.0f) || ratios.count (0.5f));
+}
+
+TEST (SpecialEffects, GlitchAtAmountZeroIsSilentAndSchedulesNothing)
+{
+    EffectControls controls { false, true, false, 0.26f, 0.0f };
+    EffectsFixture fixture (controls);
+    juce::AudioBuffer<float> buffer (2, 4096), input (2, 4096);
+    fillMusicLike (buffer, 48000.0);
+    input.makeCopyOf (buffer);
+    fixture.run (buffer, controls);
+
+    EXPECT_EQ (fixture.effects.getGlitchSlicePosition(), 0);
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i));
+}
+
+TEST (SpecialEffects, RampsTake35MillisecondsAndStartOnWhenOnAtPlayback)
+{
+    EffectControls off;
+    EffectControls allOn { true, true, true };
+    EffectsFixture fromOff (off);
+    EXPECT_EQ (fromOff.effects.getRamp (0), 0.0f);
+
+    fromOff.runSilence (840, allOn);
+    for (int effect = 0; effect < 3; ++effect)
+        EXPECT_NEAR (fromOff.effects.getRamp (effect), 0.5f, 1e-3f);
+    fromOff.runSilence (838, allOn);
+    EXPECT_LT (fromOff.effects.getRamp (1), 1.0f);
+    fromOff.runSilence (3, allOn);   // 1680 steps of 1/1680 add up to a hair below 1
+    EXPECT_EQ (fromOff.effects.getRamp (1), 1.0f);
+
+    EffectsFixture fromOn (allOn);
+    for (int effect = 0; effect < 3; ++effect)
+        EXPECT_EQ (fromOn.effects.getRamp (effect), 1.0f);
+}
+
+TEST (MicroLoop, BaseLengthFollowsAmountAndTempo)
+{
+    struct Case { float amount; double bpm; int length; };
+    const Case cases[] = { { 0.3f, 120.0, 24000 }, { 0.6f, 120.0, 12000 }, { 0.9f, 120.0, 6000 }, { 0.97f, 120.0, 3000 },
+                           { 0.3f, 240.0, 12000 }, { 0.3f, 60.0, 24000 },   // a 2 s beat is held to a quarter of the ring
+                           { 0.97f, 300.0, 1200 }, { 0.97f, 1000.0, 1200 } };
+
+    for (const auto& c : cases)
+    {
+        EffectControls controls;
+        controls.microAmount = c.amount;
+        EXPECT_EQ (MicroLoop::settingsFor (valuesFor (controls), 48000.0, c.bpm, 96000).baseLength, c.length)
+            << c.amount << " @ " << c.bpm;
+    }
+}
+
+TEST (MicroLoop, HostTempoReachesTheLoopThroughThePlayHead)
+{
+    // At 300 BPM a loop event repeats a 9600-sample slice instead of 24000.
+    auto processor = std::make_unique<OrlaventAudioProcessor>();
+    setPlain (*processor, "microLoop", 1.0f);
+    processor->prepareToPlay (48000.0, 512);
+    TempoPlayHead playHead;
+    playHead.bpm = 300.0;
+    processor->setPlayHead (&playHead);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    fillMusicLike (buffer, 48000.0);
+    process (*processor, buffer);
+    processor->setPlayHead (nullptr);
+
+    EffectControls controls;
+    controls.micro = true;
+    EXPECT_EQ (MicroLoop::settingsFor (valuesFor (controls), 48000.0, processor->getHostBpm(), 96000).baseLength, 9600);
+}
+
+TEST (MicroLoop, NoCloudTailAtLowAmounts)
+{
+    for (const float amount : { 0.0f, 0.1f, 0.24f })
+    {
+        EffectControls controls;
+        controls.microAmount = amount;
+        const auto s = MicroLoop::settingsFor (valuesFor (controls), 48000.0, 120.0, 96000);
+        ASSERT_LE (s.micC, 0.18f);
+        EXPECT_EQ (s.cloudLevel, 0.0f) << amount;
+    }
+}
+
+TEST (MicroLoop, SilentFirstPassIsHeardFromTheSecondPass)
+{
+    EffectControls controls;
+    controls.microAmount = 0.9f;
+    const auto settings = MicroLoop::settingsFor (valuesFor (controls), 48000.0, 120.0, 96000);
+
+    for (juce::int64 seed = 1; seed < 500; ++seed)
+    {
+        juce::Random random (seed);
+        MicroLoop loop;
+        loop.schedule (settings, random, 48000.0, 50000, 96000, 1.0f);
+        if (! loop.isSilentFirst())
+            continue;
+
+        auto values = loop.sampleValues (settings, 1.0f);
+        EXPECT_EQ (values.loopGain, 0.0f);
+        for (int i = 0; i < values.workingLength; ++i)
+            loop.advanceLoop (loop.sampleValues (settings, 1.0f), 1.0f);
+
+        EXPECT_FALSE (loop.isSilentFirst());
+        EXPECT_GT (loop.sampleValues (settings, 1.0f).loopGain, 0.0f);
+        return;
+    }
+    FAIL() << "no seed gave a silent first pass";
+}
+
+TEST (MicroLoop, SwitchedOffLoopIsClearedWhenItsRampReachesZero)
+{
+    EffectControls on { false, false, true, 0.26f, 0.18f, 1.0f, 1.0f };
+    EffectControls off = on;
+    off.micro = false;
+    EffectsFixture fixture (on);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    for (int b = 0; b < 100; ++b)
+    {
+        fillMusicLike (buffer, 48000.0, b * 480);
+        fixture.run (buffer, on);
+    }
+    const auto& loop = fixture.effects.getMicroLoop();
+    EXPECT_GT (loop.getLoopLength(), 0);
+    EXPECT_NE (loop.getCloudFeedback (0), 0.0f);
+
+    // 35 ms is 1680 samples: three blocks still fade, the fourth reaches 0.
+    for (int b = 0; b < 3; ++b)
+    {
+        fillMusicLike (buffer, 48000.0, b * 480);
+        fixture.run (buffer, off);
+        EXPECT_GT (fixture.effects.getRamp (2), 0.0f);
+        EXPECT_GT (loop.getLoopLength(), 0);
+    }
+    fixture.run (buffer, off);
+    EXPECT_EQ (fixture.effects.getRamp (2), 0.0f);
+    EXPECT_EQ (loop.getLoopLength(), 0);
+    EXPECT_EQ (loop.getFadeLength(), 0);
+    EXPECT_EQ (loop.getCloudFeedback (0), 0.0f);
+    EXPECT_EQ (loop.getCloudSmooth (1), 0.0f);
+}
+
+TEST (SpecialEffects, AllEffectsStayFiniteAcrossRatesTemposAndBlockSizes)
+{
+    EffectControls full { true, true, true, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+
+    for (const double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (const double bpm : { 30.0, 300.0 })
+        {
+            EffectsFixture fixture (full, rate, 3);
+            juce::Random sizes (9);
+            juce::int64 done = 0;
+            while (done < (juce::int64) (rate * 3.0))
+            {
+                juce::AudioBuffer<float> buffer (2, 1 + sizes.nextInt (2048));
+                fillMusicLike (buffer, rate, done);
+                fixture.run (buffer, full, bpm);
+                ASSERT_TRUE (allFinite (buffer)) << rate << " @ " << bpm;
+                ASSERT_LE (buffer.getMagnitude (0, buffer.getNumSamples()), 8.0f);
+                done += buffer.getNumSamples();
+            }
+        }
+}

@@ -1,12 +1,326 @@
 #include "PluginEditor.h"
 
+namespace
+{
+    using juce::Colour;
+
+    const Colour cream (0xfff5ebcd), amber (0xffdd8442);
+    const Colour darkButton (0xff121719), warmButton (0xff291f17), buttonOn (0xff4e2d1b);
+
+    constexpr float rotaryStart = juce::MathConstants<float>::pi * 1.25f;
+    constexpr float rotaryEnd = juce::MathConstants<float>::pi * 2.75f;
+    constexpr float effortDefault = 0.37f;
+
+    // Base rectangles in design units, in the order resized() sets them.
+    struct Placement { int x, y, w, h; };
+    constexpr Placement presetBar[] { { 454, 20, 42, 36 }, { 504, 20, 404, 36 }, { 916, 20, 42, 36 }, { 968, 20, 84, 36 } };
+    constexpr Placement characterPlacements[] { { 76, 231, 138, 55 }, { 228, 231, 138, 55 }, { 76, 298, 138, 55 },
+                                                { 228, 298, 138, 55 }, { 76, 364, 138, 55 }, { 228, 364, 138, 55 } };
+    constexpr Placement focusPlacements[] { { 1053, 231, 145, 55 }, { 1233, 231, 139, 55 },
+                                            { 1053, 298, 145, 55 }, { 1233, 298, 139, 55 } };
+    constexpr Placement macroPlacement { 565, 174, 308, 308 };
+    constexpr Placement dicePlacement { 590, 482, 275, 194 };
+    constexpr Placement flipPlacement { 689, 648, 77, 22 };
+    constexpr Placement effectRow[] { { 231, 706, 34, 34 }, { 274, 706, 151, 32 }, { 677, 706, 34, 34 },
+                                      { 721, 706, 151, 32 }, { 1154, 706, 34, 34 }, { 1197, 706, 151, 32 } };
+    constexpr Placement smallKnobs[] { { 150, 811, 137, 137 }, { 400, 811, 137, 137 }, { 658, 811, 137, 137 },
+                                       { 914, 811, 137, 137 }, { 1160, 812, 137, 137 } };
+    constexpr Placement labelPlacements[] { { 428, 707, 39, 28 }, { 878, 707, 39, 28 }, { 1352, 707, 36, 28 } };
+}
+
 OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcessor& p)
-    : AudioProcessorEditor (&p), processor (p)
+    : AudioProcessorEditor (&p), processorRef (p)
 {
     setSize (baseWidth, baseHeight);
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+
+    configureKnob (macroKnob, "");
+    macroKnob.setName ("macro");
+    macroKnob.setNumDecimalPlacesToDisplay (0);
+    macroKnob.setMouseDragSensitivity (135);
+    macroKnob.setDoubleClickReturnValue (true, effortDefault);
+
+    for (auto* knob : { &motionKnob, &spaceKnob, &glueKnob, &widthKnob })
+    {
+        configureKnob (*knob, "%");
+        knob->setNumDecimalPlacesToDisplay (0);
+    }
+    configureKnob (outputKnob, " dB");
+    outputKnob.setNumDecimalPlacesToDisplay (1);
+
+    for (auto* slider : { &reverseAmountSlider, &glitchAmountSlider, &microAmountSlider })
+        configureAmountSlider (*slider);
+
+    for (auto* slider : sliders())
+        slider->onDragStart = [this] { flip.disengageFlip(); };
+
+    for (auto* knob : { &macroKnob, &motionKnob, &spaceKnob, &glueKnob })
+        knob->setRange (0.0, 1.0, 0.001);
+    widthKnob.setRange (0.0, 2.0, 0.001);
+    outputKnob.setRange (-24.0, 24.0, 0.01);
+
+    auto& parameters = processorRef.parameters;
+    effortAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::effort, macroKnob);
+    motionAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::motion, motionKnob);
+    spaceAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::space, spaceKnob);
+    glueAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::glue, glueKnob);
+    widthAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::width, widthKnob);
+    outputAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::output, outputKnob);
+    reverseAmountAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::reverseAmount, reverseAmountSlider);
+    glitchAmountAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::glitchAmount, glitchAmountSlider);
+    microAmountAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::microAmount, microAmountSlider);
+
+    for (auto* knob : { &motionKnob, &spaceKnob, &glueKnob, &widthKnob })
+        knob->textFromValueFunction = percentText;
+
+    // Screen readers and hosts name each control by its parameter.
+    const char* sliderIds[] { ParameterIds::effort, ParameterIds::motion, ParameterIds::space, ParameterIds::glue,
+                              ParameterIds::width, ParameterIds::output, ParameterIds::reverseAmount,
+                              ParameterIds::glitchAmount, ParameterIds::microAmount };
+    for (size_t i = 0; i < std::size (sliderIds); ++i)
+        sliders()[i]->setTitle (findParameterSpec (sliderIds[i])->name);
+
+    for (size_t i = 0; i < characterButtons.size(); ++i)
+        characterButtons[i].setButtonText (characterNames[(int) i]);
+    for (size_t i = 0; i < focusButtons.size(); ++i)
+        focusButtons[i].setButtonText (focusNames[(int) i]);
+
+    for (auto* group : { characterButtons.data(), focusButtons.data() })
+        for (auto* button = group; button != group + (group == characterButtons.data() ? 6 : 4); ++button)
+        {
+            addAndMakeVisible (*button);
+            configureTextButton (*button, darkButton);
+            button->setTitle (button->getButtonText());
+            button->setName ("modeButton");
+        }
+
+    addAndMakeVisible (diceButton);
+    diceButton.setTitle ("Surprise Dice");
+
+    for (auto* power : powerButtons())
+    {
+        addAndMakeVisible (*power);
+        configureTextButton (*power, darkButton);
+        power->setClickingTogglesState (true);
+        power->setTitle (power->getButtonText());
+        power->setName ("powerToggle");
+        power->setButtonText ("");
+    }
+
+    reverseGrainAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::reverseGrain, reversePowerButton);
+    glitchAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::glitch, glitchPowerButton);
+    microLoopAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::microLoop, microPowerButton);
+
+    for (auto* power : powerButtons())
+        power->onClick = [this] { flip.disengageFlip(); };
+
+    configureTextButton (prevPresetButton, darkButton);
+    configureTextButton (nextPresetButton, darkButton);
+    configureTextButton (savePresetButton, warmButton);
+    for (auto* button : { &prevPresetButton, &nextPresetButton, &savePresetButton })
+        addAndMakeVisible (*button);
+    prevPresetButton.setTitle ("Previous preset");
+    nextPresetButton.setTitle ("Next preset");
+
+    savePresetButton.setTitle ("Save preset");
+    configureTextButton (flipButton, warmButton);
+    flipButton.setTitle ("FLIP");
+    flipButton.setName ("flipButton");
+    flipButton.setTooltip ("Flip - morph to the musical opposite; press again to return");
+    addAndMakeVisible (flipButton);
+    flipButton.onClick = [this] { flip.press(); };
+    flip.onButtonLit = [this] (bool lit) { flipButton.setToggleState (lit, juce::dontSendNotification); };
+    flip.onChoicesWritten = [this] { updateChoiceButtons(); };
+
+    for (size_t i = 0; i < characterButtons.size(); ++i)
+        characterButtons[i].onClick = [this, i] { selectChoice (ParameterIds::character, (int) i); };
+    for (size_t i = 0; i < focusButtons.size(); ++i)
+        focusButtons[i].onClick = [this, i] { selectChoice (ParameterIds::focus, (int) i); };
+
+    addAndMakeVisible (presetBox);
+    presetBox.setColour (juce::ComboBox::backgroundColourId, Colour (0xff0a0d0e));
+    presetBox.setColour (juce::ComboBox::outlineColourId, Colour (0xffab8b54));
+    presetBox.setColour (juce::ComboBox::textColourId, cream);
+    presetBox.setTitle ("Preset");
+
+    configureLabel (reverseAmountLabel);
+    configureLabel (glitchAmountLabel);
+    configureLabel (microAmountLabel);
+
+    updateChoiceButtons();
+    startTimer (refreshMs);
+}
+
+OrlaventAudioProcessorEditor::~OrlaventAudioProcessorEditor()
+{
+    for (auto* slider : sliders())
+        slider->setLookAndFeel (nullptr);
+    for (auto& button : characterButtons)
+        button.setLookAndFeel (nullptr);
+    for (auto& button : focusButtons)
+        button.setLookAndFeel (nullptr);
+    for (auto* button : { &prevPresetButton, &nextPresetButton, &savePresetButton, &flipButton })
+        button->setLookAndFeel (nullptr);
+    for (auto* power : powerButtons())
+        power->setLookAndFeel (nullptr);
+}
+
+std::array<juce::Slider*, 9> OrlaventAudioProcessorEditor::sliders()
+{
+    return { &macroKnob, &motionKnob, &spaceKnob, &glueKnob, &widthKnob, &outputKnob,
+             &reverseAmountSlider, &glitchAmountSlider, &microAmountSlider };
+}
+
+std::array<juce::TextButton*, 3> OrlaventAudioProcessorEditor::powerButtons()
+{
+    return { &reversePowerButton, &glitchPowerButton, &microPowerButton };
+}
+
+void OrlaventAudioProcessorEditor::configureKnob (juce::Slider& knob, const juce::String& suffix)
+{
+    addAndMakeVisible (knob);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setRotaryParameters (rotaryStart, rotaryEnd, true);
+    knob.setMouseDragSensitivity (220);
+    knob.setPopupDisplayEnabled (false, false, this, 2000);
+    knob.setTextValueSuffix (suffix);
+    knob.setLookAndFeel (&knobLookAndFeel);
+    knob.setColour (juce::Slider::textBoxTextColourId, cream);
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+}
+
+void OrlaventAudioProcessorEditor::configureAmountSlider (juce::Slider& slider)
+{
+    addAndMakeVisible (slider);
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (0.0, 1.0, 0.001);
+    slider.setColour (juce::Slider::trackColourId, amber);
+    slider.setColour (juce::Slider::backgroundColourId, Colour (0xff2a2f30));
+    slider.setColour (juce::Slider::thumbColourId, Colour (0xffd2d6d2));
+    slider.setLookAndFeel (&knobLookAndFeel);
+    slider.setMouseDragSensitivity (180);
+    slider.setPopupDisplayEnabled (false, false, this, 2000);
+}
+
+void OrlaventAudioProcessorEditor::configureTextButton (juce::TextButton& button, Colour buttonColour)
+{
+    button.setColour (juce::TextButton::buttonColourId, buttonColour);
+    button.setColour (juce::TextButton::buttonOnColourId, buttonOn);
+    button.setColour (juce::TextButton::textColourOffId, cream);
+    button.setColour (juce::TextButton::textColourOnId, cream);
+    button.setLookAndFeel (&knobLookAndFeel);
+}
+
+void OrlaventAudioProcessorEditor::configureLabel (juce::Label& label)
+{
+    addAndMakeVisible (label);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, amber);
+    label.setFont (juce::FontOptions (12.0f, juce::Font::bold));
+    label.setInterceptsMouseClicks (false, false);
+}
+
+void OrlaventAudioProcessorEditor::resized()
+{
+    const auto sx = (float) getWidth() / (float) baseWidth;
+    const auto sy = (float) getHeight() / (float) baseHeight;
+    const auto place = [sx, sy] (juce::Component& child, const Placement& r)
+    {
+        child.setBounds (juce::roundToInt ((float) r.x * sx), juce::roundToInt ((float) r.y * sy),
+                         juce::roundToInt ((float) r.w * sx), juce::roundToInt ((float) r.h * sy));
+    };
+
+    juce::Component* bar[] { &prevPresetButton, &presetBox, &nextPresetButton, &savePresetButton };
+    for (size_t i = 0; i < std::size (bar); ++i)
+        place (*bar[i], presetBar[i]);
+
+    for (size_t i = 0; i < characterButtons.size(); ++i)
+        place (characterButtons[i], characterPlacements[i]);
+    for (size_t i = 0; i < focusButtons.size(); ++i)
+        place (focusButtons[i], focusPlacements[i]);
+
+    place (macroKnob, macroPlacement);
+    place (diceButton, dicePlacement);
+    place (flipButton, flipPlacement);
+
+    juce::Component* effects[] { &reversePowerButton, &reverseAmountSlider, &glitchPowerButton,
+                                 &glitchAmountSlider, &microPowerButton, &microAmountSlider };
+    for (size_t i = 0; i < std::size (effects); ++i)
+        place (*effects[i], effectRow[i]);
+
+    juce::Component* knobs[] { &motionKnob, &spaceKnob, &glueKnob, &widthKnob, &outputKnob };
+    for (size_t i = 0; i < std::size (knobs); ++i)
+        place (*knobs[i], smallKnobs[i]);
+
+    juce::Component* labels[] { &reverseAmountLabel, &glitchAmountLabel, &microAmountLabel };
+    for (size_t i = 0; i < std::size (labels); ++i)
+        place (*labels[i], labelPlacements[i]);
+}
+
+juce::String OrlaventAudioProcessorEditor::percentText (double value)
+{
+    return juce::String (juce::roundToInt (value * 100.0));
+}
+
+juce::String OrlaventAudioProcessorEditor::readoutText (float plainValue)
+{
+    return juce::String (juce::roundToInt (plainValue * 100.0f)) + "%";
+}
+
+void OrlaventAudioProcessorEditor::selectChoice (const char* parameterId, int index)
+{
+    flip.disengageFlip();
+    writeParameterFromEditor (processorRef.parameters, parameterId, (float) index);
+    updateChoiceButtons();
+}
+
+void OrlaventAudioProcessorEditor::updateChoiceButtons()
+{
+    const auto character = (int) readParameter (processorRef.parameters, ParameterIds::character);
+    const auto focus = (int) readParameter (processorRef.parameters, ParameterIds::focus);
+
+    for (size_t i = 0; i < characterButtons.size(); ++i)
+        characterButtons[i].setToggleState (character == (int) i, juce::dontSendNotification);
+    for (size_t j = 0; j < focusButtons.size(); ++j)
+        focusButtons[j].setToggleState (focus == (int) j, juce::dontSendNotification);
+}
+
+void OrlaventAudioProcessorEditor::decaySpectrumPeaks()
+{
+    for (size_t i = 0; i < spectrumPeaks.size(); ++i)
+    {
+        const auto held = std::fma (spectrumPeaks[i], 0.965f, -0.002f);
+        const auto band = processorRef.spectrumBins[i].load();
+        spectrumPeaks[i] = held > band ? held : band;
+    }
+}
+
+void OrlaventAudioProcessorEditor::timerCallback()
+{
+    flip.step();
+
+    const std::pair<const char*, juce::Label*> readouts[] { { ParameterIds::reverseAmount, &reverseAmountLabel },
+                                                            { ParameterIds::glitchAmount, &glitchAmountLabel },
+                                                            { ParameterIds::microAmount, &microAmountLabel } };
+    for (const auto& [id, label] : readouts)
+        label->setText (readoutText (readParameter (processorRef.parameters, id)), juce::dontSendNotification);
+
+    updateChoiceButtons();
+
+    animationPhase += 0.055f;
+    if (animationPhase > juce::MathConstants<float>::twoPi)
+        animationPhase -= juce::MathConstants<float>::twoPi;
+
+    decaySpectrumPeaks();
+    repaint();
 }
 
 void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff021010));
+    g.fillAll (Colour (0xff021010));
 }

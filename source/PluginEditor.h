@@ -1,23 +1,78 @@
 #pragma once
 
+#include "OVKnobLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "SurpriseDiceButton.h"
+#include "sound/FlipMorph.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class OrlaventAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <array>
+
+// The plugin's one window: a fixed panel of knobs, amount sliders, mode
+// buttons, effect switches, the dice, FLIP and the preset bar, laid out in
+// 1448 x 1051 design units and scaled to the window.
+class OrlaventAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int baseWidth = 1448;
     static constexpr int baseHeight = 1051;
+    static constexpr int minimumWidth = 900, minimumHeight = 653;
+    static constexpr int maximumWidth = 2172, maximumHeight = 1577;
+    static constexpr int refreshMs = 33;
+    static constexpr int numBands = PublishedAnalysis::numBands;
+
+    using FlipState = ::FlipState;
 
     explicit OrlaventAudioProcessorEditor (OrlaventAudioProcessor&);
-    ~OrlaventAudioProcessorEditor() override = default;
+    ~OrlaventAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
-    void resized() override {}
+    void paintOverChildren (juce::Graphics&) override {}
+    void resized() override;
+    // The refresh tick: flip step, readouts, choice buttons, animation phase, held peaks, repaint.
+    void timerCallback() override;
+
+    void updateChoiceButtons();
+    static juce::String percentText (double value);
+    static juce::String readoutText (float plainValue);
+
+    // The children and the drawn state, reached directly by the sound
+    // management wiring and by the editor's tests.
+    OrlaventAudioProcessor& processorRef;
+    OVKnobLookAndFeel knobLookAndFeel;
+
+    juce::Slider macroKnob, motionKnob, spaceKnob, glueKnob, widthKnob, outputKnob;
+    juce::Slider reverseAmountSlider, glitchAmountSlider, microAmountSlider;
+    juce::Label reverseAmountLabel, glitchAmountLabel, microAmountLabel;
+    std::array<juce::TextButton, 6> characterButtons;
+    std::array<juce::TextButton, 4> focusButtons;
+    SurpriseDiceButton diceButton;
+    juce::TextButton reversePowerButton { "REV GRAIN" }, glitchPowerButton { "GLITCH" }, microPowerButton { "MICRO LOOP" };
+    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "SAVE" }, flipButton { "FLIP" };
+    juce::ComboBox presetBox;
+
+    FlipMorph flip { processorRef.parameters };
+
+    std::array<float, numBands> spectrumPeaks {};
+    float animationPhase = 0.0f;
 
 private:
-    OrlaventAudioProcessor& processor;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    void configureKnob (juce::Slider&, const juce::String& suffix);
+    void configureAmountSlider (juce::Slider&);
+    void configureTextButton (juce::TextButton&, juce::Colour buttonColour);
+    void configureLabel (juce::Label&);
+    void selectChoice (const char* parameterId, int index);
+    void decaySpectrumPeaks();
+    std::array<juce::Slider*, 9> sliders();
+    std::array<juce::TextButton*, 3> powerButtons();
+
+    std::unique_ptr<SliderAttachment> effortAttachment, motionAttachment, spaceAttachment, glueAttachment, widthAttachment,
+                                      outputAttachment, reverseAmountAttachment, glitchAmountAttachment, microAmountAttachment;
+    std::unique_ptr<ButtonAttachment> reverseGrainAttachment, glitchAttachment, microLoopAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrlaventAudioProcessorEditor)
 };

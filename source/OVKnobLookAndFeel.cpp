@@ -1,0 +1,307 @@
+#include "OVKnobLookAndFeel.h"
+
+namespace
+{
+    using juce::Colour;
+
+    const juce::PathStrokeType roundStroke (float width)
+    {
+        return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+    }
+
+    juce::Point<float> pointAt (float cx, float cy, float distance, float angle)
+    {
+        return { cx + distance * std::sin (angle), cy - distance * std::cos (angle) };
+    }
+
+    void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, float width, Colour colour)
+    {
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+        g.setColour (colour);
+        g.strokePath (arc, roundStroke (width));
+    }
+
+    void strokeLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float width, Colour colour)
+    {
+        juce::Path line;
+        line.startNewSubPath (from);
+        line.lineTo (to);
+        g.setColour (colour);
+        g.strokePath (line, roundStroke (width));
+    }
+
+    void strokeEllipse (juce::Graphics& g, juce::Rectangle<float> area, float width, Colour colour)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (area);
+        g.setColour (colour);
+        g.strokePath (ellipse, roundStroke (width));
+    }
+
+    void strokeRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float corner, float width, Colour colour)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (area, corner);
+        g.setColour (colour);
+        g.strokePath (outline, roundStroke (width));
+    }
+
+    juce::ColourGradient linearGradient (Colour c1, juce::Point<float> p1, Colour c2, juce::Point<float> p2,
+                                         std::initializer_list<std::pair<double, Colour>> middleStops = {})
+    {
+        juce::ColourGradient gradient (c1, p1, c2, p2, false);
+        for (const auto& [position, colour] : middleStops)
+            gradient.addColour (position, colour);
+        return gradient;
+    }
+
+    struct KnobVariant
+    {
+        int shadowLayers;
+        float shadowDrop, rimWidth, bodyInset, bodyLightRim, bodyDarkRing, capInset;
+        Colour capSpecular;
+        float arcRadius, trackWidth;
+        Colour trackLine;
+        float glowWidth, midWidth, coreWidth, filamentWidth;
+        int tickCount;
+        float tickGap, tickLength, litTickWidth, pointerOuter, pointerLength;
+    };
+
+    const KnobVariant standardKnob { 9, 7.0f, 1.2f, 0.06f, 1.4f, 2.0f, 0.105f, Colour (0x33ffffff), 0.435f, 9.0f,
+                                     Colour (0x4c87bdd2), 18.0f, 8.0f, 4.0f, 1.0f, 21, 8.0f, 5.0f, 1.3f, 0.30f, 0.18f };
+    const KnobVariant largeKnob { 13, 10.0f, 2.0f, 0.045f, 2.2f, 3.0f, 0.088f, Colour (0x40ffffff), 0.447f, 14.0f,
+                                  Colour (0x6b87bdd2), 28.0f, 13.0f, 6.0f, 1.4f, 33, 13.0f, 8.0f, 2.0f, 0.31f, 0.20f };
+
+    const Colour amber (0xffdd8442), cream (0xfff5ebcd);
+}
+
+void OVKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                          float start, float end, juce::Slider& slider)
+{
+    const auto& v = slider.getName() == "macro" ? largeKnob : standardKnob;
+    const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (1.0f);
+    const auto d = std::min (bounds.getWidth(), bounds.getHeight());
+    const auto k = juce::Rectangle<float> (d, d).withCentre (bounds.getCentre());
+    const auto cx = k.getCentreX(), cy = k.getCentreY();
+    const auto theta = start + position * (end - start);
+
+    for (int n = v.shadowLayers; n >= 1; --n)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.02f + 0.012f * (float) n));
+        g.fillEllipse (k.expanded (1.15f * (float) n).translated (0.0f, v.shadowDrop + 0.45f * (float) n));
+    }
+
+    if (&v == &largeKnob)
+    {
+        g.setColour (Colour (0x0edd8442));
+        g.fillEllipse (k.expanded (20.0f));
+    }
+
+    const auto base = k.reduced (0.018f * d);
+    g.setColour (Colour (0xff030506));
+    g.fillEllipse (base);
+    strokeEllipse (g, base.reduced (1.0f), v.rimWidth, Colour (0x1cffffff));
+
+    const auto body = base.reduced (v.bodyInset * d);
+    const auto b = body.getWidth();
+    g.setGradientFill (linearGradient (Colour (0xfff2eede), { body.getX() + 0.18f * b, body.getY() + 0.06f * b },
+                                       Colour (0xff2c3030), body.getBottomRight(),
+                                       { { 0.16, Colour (0xffaeab9e) }, { 0.40, Colour (0xff61635e) },
+                                         { 0.67, Colour (0xff202323) }, { 0.86, Colour (0xff7b7668) } }));
+    g.fillEllipse (body);
+    strokeEllipse (g, body.reduced (1.0f), v.bodyLightRim, Colour (0x47ffffff));
+    strokeEllipse (g, body.reduced (5.0f), v.bodyDarkRing, Colour (0xcc000000));
+
+    const auto cap = body.reduced (v.capInset * d);
+    const auto c = cap.getWidth();
+    juce::ColourGradient brass (Colour (0xfff8e7bc), cap.getX() + 0.28f * c, cap.getY() + 0.18f * c,
+                                Colour (0xff5d533d), cap.getRight(), cap.getBottom(), true);
+    brass.addColour (0.34, Colour (0xffd5c194));
+    brass.addColour (0.70, Colour (0xff897754));
+    brass.addColour (0.92, Colour (0xff403c30));
+    g.setGradientFill (brass);
+    g.fillEllipse (cap);
+
+    for (int i = 0; i < 28; ++i)
+    {
+        const auto a = (float) i / 28.0f * juce::MathConstants<float>::twoPi;
+        strokeLine (g, { cx, cy }, pointAt (cx, cy, 0.46f * c, a), 0.65f,
+                    juce::Colours::white.withAlpha (0.01f + 0.01f * (0.5f + 0.5f * std::cos (a - 4.1f))));
+    }
+
+    g.setGradientFill (juce::ColourGradient (v.capSpecular, cap.getX() + 0.30f * c, cap.getY() + 0.08f * c,
+                                             Colour (0x00ffffff), cap.getX() + 0.62f * c, cap.getY() + 0.70f * c, true));
+    g.fillEllipse (cap.reduced (2.0f));
+    strokeEllipse (g, cap.reduced (1.0f), 1.2f, Colour (0x47000000));
+
+    const auto r = v.arcRadius * d;
+    strokeArc (g, cx, cy, r, start, end, v.trackWidth, Colour (0xff12181a));
+    strokeArc (g, cx, cy, r, start, end, v.rimWidth, v.trackLine);
+
+    strokeArc (g, cx, cy, r, start, theta, v.glowWidth, Colour (0x1add8442));
+    strokeArc (g, cx, cy, r, start, theta, v.midWidth, Colour (0x6bdd8442));
+    strokeArc (g, cx, cy, r, start, theta, v.coreWidth, Colour (0xffff9946));
+    strokeArc (g, cx, cy, r, start, theta, v.filamentWidth, Colour (0xffffe2b1));
+
+    for (int i = 0; i < v.tickCount; ++i)
+    {
+        const auto t = (float) i / (float) (v.tickCount - 1);
+        const auto angle = start + t * (end - start);
+        const bool lit = t <= position;
+        const auto colour = lit ? Colour (0xe6dd8442) : (i % 4 == 0 ? Colour (0x61f5ebcd) : Colour (0x2ef5ebcd));
+        strokeLine (g, pointAt (cx, cy, r + v.tickGap, angle), pointAt (cx, cy, r + v.tickGap + v.tickLength, angle),
+                    lit ? v.litTickWidth : 0.9f, colour);
+    }
+
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-2.0f, -v.pointerOuter * d, 4.0f, v.pointerLength * d, 2.0f);
+    g.setColour (Colour (0x6b000000));
+    g.fillPath (pointer, juce::AffineTransform::rotation (theta).translated (cx + 1.5f, cy + 2.0f));
+    g.setColour (Colour (0xffffe4b7));
+    g.fillPath (pointer, juce::AffineTransform::rotation (theta).translated (cx, cy));
+}
+
+void OVKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float, float, juce::Slider::SliderStyle style, juce::Slider&)
+{
+    if (style != juce::Slider::LinearHorizontal)
+        return;
+
+    const auto pad = std::max (0.07f * (float) height, 1.0f);
+    const auto r = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (pad);
+    const auto k = juce::jlimit (0.52f, 1.15f, (float) height / 28.0f);
+    const auto cy = r.getCentreY();
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (r.getSmallestIntegerContainer());
+
+    const juce::Rectangle<float> track (r.getX() + 2.0f * k, cy - 7.0f * k, r.getWidth() - 4.0f * k, 14.0f * k);
+    g.setColour (Colour (0xb2000000));
+    g.fillRoundedRectangle (track.translated (0.0f, 3.0f * k), 7.0f * k);
+    g.setGradientFill (linearGradient (Colour (0xff485253), { track.getX(), track.getY() },
+                                       Colour (0xff070b0c), { track.getX(), track.getBottom() }));
+    g.fillRoundedRectangle (track, 7.0f * k);
+    strokeRoundedRectangle (g, track.reduced (0.8f * k), std::max (7.0f * k - 0.8f * k, 1.0f), std::max (k, 0.7f),
+                            Colour (0x29ffffff));
+
+    const auto groove = track.reduced (9.0f * k, 4.2f * k);
+    g.setColour (Colour (0xff1a2427));
+    g.fillRoundedRectangle (groove, 2.2f * k);
+
+    const auto tx = juce::jlimit (groove.getX(), groove.getRight(), sliderPos);
+    const auto fillWidth = tx - groove.getX();
+
+    g.setColour (Colour (0x1cdd8442));
+    g.fillRoundedRectangle ({ groove.getX(), groove.getY() - 3.0f * k, fillWidth, groove.getHeight() + 6.0f * k }, 4.0f * k);
+    g.setGradientFill (linearGradient (Colour (0xffffe1b7), { groove.getX(), groove.getY() },
+                                       Colour (0xffdd8442), { tx, groove.getBottom() }));
+    g.fillRoundedRectangle ({ groove.getX(), groove.getY(), fillWidth, groove.getHeight() }, 2.0f * k);
+
+    if (tx > groove.getX())
+    {
+        g.setColour (Colour (0x47ffffff));
+        g.fillRect (juce::Rectangle<float> (groove.getX(), (float) (int) groove.getY(), fillWidth, 1.0f));
+    }
+
+    const auto thumb = juce::Rectangle<float> (18.0f * k, 18.0f * k).withCentre ({ tx, cy });
+    g.setColour (Colour (0xad000000));
+    g.fillEllipse (thumb.expanded (2.0f * k).translated (0.0f, 2.4f * k));
+    g.setGradientFill (linearGradient (Colour (0xfffcf4dc), { thumb.getX() + 3.0f * k, thumb.getY() + 2.0f * k },
+                                       Colour (0xff434948), thumb.getBottomRight()));
+    g.fillEllipse (thumb);
+    const auto w = std::max (k, 0.7f);
+    strokeEllipse (g, thumb.reduced (w), w, Colour (0x61ffffff));
+    g.setColour (amber);
+    g.fillEllipse (thumb.reduced (6.2f * k));
+}
+
+void OVKnobLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                              bool highlighted, bool down)
+{
+    if (button.getName() == "powerToggle")
+        drawPowerFace (g, button);
+    else
+        drawPill (g, button, highlighted, down);
+}
+
+void OVKnobLookAndFeel::drawPowerFace (juce::Graphics& g, juce::Button& button)
+{
+    const auto b = button.getLocalBounds().toFloat().reduced (1.0f);
+    const auto d = std::max (std::min (b.getWidth(), b.getHeight()) - 10.0f, 12.0f);
+    const auto p = juce::Rectangle<float> (d, d).withCentre (b.getCentre());
+    const auto px = p.getCentreX(), py = p.getCentreY();
+    const bool on = button.getToggleState();
+
+    if (on)
+    {
+        g.setColour (Colour (0x33ffd448));
+        g.fillEllipse (p.expanded (4.0f));
+        strokeEllipse (g, p.expanded (2.4f), 1.5f, Colour (0x1fffd448));
+    }
+
+    g.setColour (Colour (0xb8000000));
+    g.fillEllipse (p.translated (0.0f, 1.5f));
+    g.setGradientFill (linearGradient (Colour (0xff495650), { p.getX() + 4.0f, p.getY() + 3.0f },
+                                       Colour (0xff081212), p.getBottomRight()));
+    g.fillEllipse (p);
+    strokeEllipse (g, p.reduced (0.8f), on ? 1.8f : 1.1f, on ? Colour (0xffffd448) : Colour (0xffab8b54));
+
+    const auto symbol = on ? Colour (0xffffef92) : Colour (0xc7f5ebcd);
+    strokeArc (g, px, py + 1.0f, 0.22f * d, -2.35f, 2.35f, 2.0f, symbol);
+    strokeLine (g, { px, py - 0.27f * d }, { px, py - 0.02f * d }, 2.0f, symbol);
+}
+
+void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)
+{
+    const auto bounds = button.getLocalBounds().toFloat();
+    const auto b = bounds.reduced (1.0f);
+    const bool active = button.getToggleState() || down;
+    const bool selected = button.getName() == "modeButton" && button.getToggleState();
+
+    g.setColour (Colour (0x80000000));
+    g.fillRoundedRectangle ({ 0.0f, 3.0f, bounds.getWidth(), bounds.getHeight() }, 7.0f);
+
+    if (selected)
+    {
+        g.setColour (Colour (0x38ffd448));
+        g.fillRoundedRectangle (b.expanded (6.0f), 10.0f);
+        strokeRoundedRectangle (g, b.expanded (3.5f), 8.5f, 2.0f, Colour (0x1affd448));
+    }
+    else if (active)
+    {
+        g.setColour (Colour (0x21dd8442));
+        g.fillRoundedRectangle (b.expanded (5.0f), 9.0f);
+    }
+
+    g.setGradientFill (active ? linearGradient (Colour (0xff58331e), { 4.0f, 3.0f }, Colour (0xff2b1c15), b.getBottomRight(),
+                                                { { 0.42, Colour (0xff42271a) } })
+                              : linearGradient (Colour (0xff2a3031), { 4.0f, 3.0f }, Colour (0xff0d1112), b.getBottomRight(),
+                                                { { 0.42, Colour (0xff1c2223) } }));
+    g.fillRoundedRectangle (b, 7.0f);
+
+    strokeRoundedRectangle (g, b.reduced (1.0f), 6.0f, 1.0f, highlighted ? Colour (0x24ffffff) : Colour (0x12ffffff));
+    strokeRoundedRectangle (g, b, 7.0f, active ? 1.8f : 1.1f,
+                            selected ? Colour (0xffffd448) : (active ? amber : Colour (0xffab8b54)));
+
+    if (active && b.getRight() - 8.0f > 9.0f)
+    {
+        g.setColour (selected ? Colour (0x8ffff4b1) : Colour (0x85ffd09a));
+        g.fillRect (juce::Rectangle<float> (9.0f, 3.0f, b.getRight() - 8.0f - 9.0f, 1.0f));
+    }
+}
+
+void OVKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    if (button.getName() == "powerToggle")
+        return;
+
+    const bool flip = button.getName() == "flipButton";
+    g.setColour (button.getToggleState() ? Colour (0xffffe6c7) : cream);
+    g.setFont (flip ? juce::Font (juce::FontOptions (10.5f, juce::Font::bold)) : juce::Font (juce::FontOptions (14.0f)));
+
+    const auto inset = flip ? 3 : 6;
+    auto area = button.getLocalBounds();
+    area = area.withSizeKeepingCentre (std::max (0, area.getWidth() - 2 * inset), std::max (0, area.getHeight() - 2 * inset));
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1, 0.0f);
+}

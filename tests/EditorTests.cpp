@@ -1,0 +1,221 @@
+#include "PluginEditor.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    struct EditorFixture : ::testing::Test
+    {
+        OrlaventAudioProcessor processor;
+        std::unique_ptr<OrlaventAudioProcessorEditor> editor;
+
+        void open()
+        {
+            editor = std::make_unique<OrlaventAudioProcessorEditor> (processor);
+            editor->setVisible (true);   // hit tests and accessibility only see visible components
+        }
+        void SetUp() override { open(); }
+        void TearDown() override { editor.reset(); }
+
+        void tick (int times = 1)
+        {
+            for (int i = 0; i < times; ++i)
+                editor->timerCallback();
+        }
+    };
+
+    // Writes a rendering where a person can look at it (the build's test output folder).
+    void saveSnapshot (juce::Component& component, const juce::String& name)
+    {
+        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+        auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots").getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds(); }
+}
+
+TEST_F (EditorFixture, ChildrenSitOnTheirBaseRectanglesAndScale)
+{
+    EXPECT_EQ (editor->getWidth(), 1448);
+    EXPECT_EQ (editor->getHeight(), 1051);
+    EXPECT_EQ (boundsOf (editor->macroKnob), juce::Rectangle<int> (565, 174, 308, 308));
+    EXPECT_EQ (boundsOf (editor->presetBox), juce::Rectangle<int> (504, 20, 404, 36));
+    EXPECT_EQ (boundsOf (editor->outputKnob), juce::Rectangle<int> (1160, 812, 137, 137));
+    EXPECT_EQ (boundsOf (editor->microAmountLabel), juce::Rectangle<int> (1352, 707, 36, 28));
+    EXPECT_EQ (boundsOf (editor->focusButtons[3]), juce::Rectangle<int> (1233, 298, 139, 55));
+    EXPECT_EQ (boundsOf (editor->characterButtons[5]), juce::Rectangle<int> (228, 364, 138, 55));
+    EXPECT_EQ (boundsOf (editor->glitchPowerButton), juce::Rectangle<int> (677, 706, 34, 34));
+
+    editor->setSize (2172, 1577);
+    EXPECT_EQ (boundsOf (editor->macroKnob), juce::Rectangle<int> (848, 261, 462, 462));
+    EXPECT_EQ (boundsOf (editor->diceButton), juce::Rectangle<int> (885, 723, 412, 291));
+    EXPECT_EQ (boundsOf (editor->flipButton), juce::Rectangle<int> (1034, 972, 116, 33));
+
+    editor->setSize (1000, 726);
+    EXPECT_EQ (boundsOf (editor->macroKnob), juce::Rectangle<int> (390, 120, 213, 213));
+    EXPECT_EQ (boundsOf (editor->presetBox), juce::Rectangle<int> (348, 14, 279, 25));
+    EXPECT_EQ (boundsOf (editor->outputKnob), juce::Rectangle<int> (801, 561, 95, 95));
+}
+
+TEST_F (EditorFixture, SizeLimitsKeepTheAspectRatio)
+{
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_EQ (constrainer->getMinimumWidth(), 900);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 653);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 2172);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1577);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1448.0 / 1051.0);
+
+    juce::Rectangle<int> proposed (0, 0, 5000, 400);
+    constrainer->checkBounds (proposed, editor->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false, false, false, false);
+    EXPECT_GE (proposed.getWidth(), 900);
+    EXPECT_LE (proposed.getWidth(), 2172);
+    EXPECT_NEAR ((double) proposed.getWidth() / proposed.getHeight(), 1448.0 / 1051.0, 0.01);
+}
+
+TEST_F (EditorFixture, NewEditorShowsTheCurrentValuesAtOnce)
+{
+    editor.reset();
+    setPlain (processor, "effort", 0.81f);
+    setPlain (processor, "output", -3.5f);
+    setPlain (processor, "character", 4.0f);
+    setPlain (processor, "focus", 2.0f);
+    setPlain (processor, "glitch", 1.0f);
+    open();
+
+    EXPECT_NEAR (editor->macroKnob.getValue(), 0.81, 1e-6);
+    EXPECT_NEAR (editor->outputKnob.getValue(), -3.5, 1e-6);
+    EXPECT_TRUE (editor->glitchPowerButton.getToggleState());
+    EXPECT_FALSE (editor->microPowerButton.getToggleState());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (editor->characterButtons[(size_t) i].getToggleState(), i == 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (editor->focusButtons[(size_t) i].getToggleState(), i == 2);
+}
+
+TEST_F (EditorFixture, ChoiceButtonsFollowTheParametersAndWriteThem)
+{
+    setPlain (processor, "character", 3.0f);
+    tick();
+    EXPECT_TRUE (editor->characterButtons[3].getToggleState());
+    EXPECT_FALSE (editor->characterButtons[0].getToggleState());
+
+    struct Case { bool character; int index; float normalised; };
+    const Case cases[] = { { true, 1, 0.2f }, { true, 5, 1.0f }, { true, 5, 1.0f }, { false, 1, 1.0f / 3.0f },
+                           { false, 2, 2.0f / 3.0f }, { false, 0, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        auto& button = c.character ? editor->characterButtons[(size_t) c.index] : editor->focusButtons[(size_t) c.index];
+        button.onClick();
+        const auto* parameter = processor.parameters.getParameter (c.character ? "character" : "focus");
+        EXPECT_FLOAT_EQ (parameter->getValue(), c.normalised);
+        EXPECT_TRUE (button.getToggleState());
+    }
+}
+
+TEST_F (EditorFixture, ReadoutsAndPercentTextRoundHalvesToEven)
+{
+    struct Case { float value; const char* text; };
+    for (const auto& c : { Case { 0.125f, "12%" }, Case { 0.375f, "38%" }, Case { 0.0f, "0%" }, Case { 1.0f, "100%" } })
+    {
+        setPlain (processor, "glitchAmount", c.value);
+        tick();
+        EXPECT_EQ (editor->glitchAmountLabel.getText(), c.text);
+    }
+
+    setPlain (processor, "motion", 0.42f);
+    EXPECT_EQ (editor->motionKnob.getTextFromValue (editor->motionKnob.getValue()), "42%");
+    EXPECT_EQ (editor->outputKnob.getTextFromValue (-3.5), "-3.50 dB");   // the parameter's own text
+}
+
+TEST_F (EditorFixture, HeldSpectrumPeaksRiseAtOnceAndFallIn82Ticks)
+{
+    processor.spectrumBins[5].store (1.0f);
+    tick();
+    EXPECT_EQ (editor->spectrumPeaks[5], 1.0f);
+
+    processor.spectrumBins[5].store (0.0f);
+    tick (81);
+    EXPECT_GT (editor->spectrumPeaks[5], 0.0f);
+    tick();
+    EXPECT_EQ (editor->spectrumPeaks[5], 0.0f);
+
+    processor.spectrumBins[5].store (0.4f);
+    tick();
+    EXPECT_EQ (editor->spectrumPeaks[5], 0.4f);
+}
+
+TEST_F (EditorFixture, AnimationPhaseWrapsAfter115Ticks)
+{
+    tick (114);
+    EXPECT_NEAR (editor->animationPhase, 6.27f, 0.01f);
+    tick();
+    EXPECT_NEAR (editor->animationPhase, 0.04f, 0.01f);
+}
+
+TEST_F (EditorFixture, FlipClickLandsOnFlipNotOnTheDice)
+{
+    const auto flipCentre = editor->flipButton.getBounds().getCentre();
+    EXPECT_EQ (editor->getComponentAt (flipCentre), &editor->flipButton);
+    EXPECT_EQ (editor->getComponentAt (editor->diceButton.getBounds().getCentre()), &editor->diceButton);
+}
+
+TEST_F (EditorFixture, HandsOnGesturesDisengageAnEngagedFlip)
+{
+    editor->flipButton.onClick();
+    tick (8);
+    ASSERT_TRUE (editor->flip.isEngaged());
+    ASSERT_TRUE (editor->flipButton.getToggleState());
+
+    setPlain (processor, "effort", 0.2f);   // automation of a continuous value leaves it engaged
+    EXPECT_TRUE (editor->flip.isEngaged());
+
+    editor->characterButtons[0].onClick();
+    EXPECT_FALSE (editor->flip.isEngaged());
+    EXPECT_FALSE (editor->flipButton.getToggleState());
+
+    editor->flipButton.onClick();
+    tick (8);
+    setPlain (processor, "glitch", processor.parameters.getParameter ("glitch")->getValue() > 0.5f ? 0.0f : 1.0f);
+    EXPECT_FALSE (editor->flip.isEngaged());   // through the toggle's attachment
+
+    editor->flipButton.onClick();
+    tick (8);
+    editor->macroKnob.onDragStart();
+    EXPECT_FALSE (editor->flip.isEngaged());
+}
+
+TEST_F (EditorFixture, EveryControlHasAnAccessibleTitle)
+{
+    // JUCE's accessibility handlers report the component's title and, for sliders, the value text.
+    for (auto* child : editor->getChildren())
+    {
+        // Labels speak their own text; the window's resize corner is JUCE's.
+        if (dynamic_cast<juce::Label*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+        {
+            EXPECT_TRUE (child->getTitle().isNotEmpty()) << child->getName();
+        }
+    }
+
+    EXPECT_EQ (editor->macroKnob.getTitle(), "Effort");
+    EXPECT_EQ (editor->microAmountSlider.getTitle(), "Micro Loop Amount");
+    EXPECT_EQ (editor->glitchPowerButton.getTitle(), "GLITCH");
+    EXPECT_EQ (editor->focusButtons[2].getTitle(), "Air");
+}
+
+TEST_F (EditorFixture, RendersForAPerson)
+{
+    saveSnapshot (*editor, "editor");
+    editor->setSize (1000, 726);
+    saveSnapshot (*editor, "editor-small");
+}

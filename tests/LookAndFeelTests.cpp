@@ -1,0 +1,156 @@
+#include "OVKnobLookAndFeel.h"
+#include "SurpriseDiceButton.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::Image render (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    // How strongly amber a small patch is: red over blue, weighted by coverage.
+    int amberAround (const juce::Image& image, juce::Point<float> centre)
+    {
+        int strongest = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const auto c = image.getPixelAt (juce::roundToInt (centre.x) + dx, juce::roundToInt (centre.y) + dy);
+                strongest = std::max (strongest, juce::roundToInt ((c.getRed() - c.getBlue()) * c.getFloatAlpha()));
+            }
+        return strongest;
+    }
+
+    struct RenderedKnob
+    {
+        OVKnobLookAndFeel lookAndFeel;
+        juce::Slider knob;
+
+        explicit RenderedKnob (int size)
+        {
+            knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+            knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            knob.setRange (0.0, 1.0);
+            knob.setLookAndFeel (&lookAndFeel);
+            knob.setSize (size, size);
+        }
+
+        ~RenderedKnob() { knob.setLookAndFeel (nullptr); }
+
+        std::vector<bool> litTicks (double value)
+        {
+            knob.setValue (value);
+            const auto image = render (knob);
+            const auto d = (float) knob.getWidth() - 2.0f;
+            const auto centre = knob.getLocalBounds().toFloat().getCentre();
+            const auto distance = 0.435f * d + 8.0f + 3.5f;   // inside the outer part of each tick
+            std::vector<bool> lit;
+
+            for (int i = 0; i < 21; ++i)
+            {
+                const auto angle = juce::MathConstants<float>::pi * (1.25f + 1.5f * (float) i / 20.0f);
+                lit.push_back (amberAround (image, { centre.x + distance * std::sin (angle), centre.y - distance * std::cos (angle) }) > 70);
+            }
+            return lit;
+        }
+    };
+}
+
+TEST (KnobLookAndFeel, LitTicksFollowThePosition)
+{
+    RenderedKnob rendered (300);
+
+    auto atZero = rendered.litTicks (0.0);
+    EXPECT_TRUE (atZero.front());
+    EXPECT_EQ (std::count (atZero.begin(), atZero.end(), true), 1);
+
+    const auto atOne = rendered.litTicks (1.0);
+    EXPECT_EQ (std::count (atOne.begin(), atOne.end(), true), 21);
+
+    const auto atHalf = rendered.litTicks (0.5);
+    EXPECT_EQ (std::count (atHalf.begin(), atHalf.end(), true), 11);
+}
+
+TEST (KnobLookAndFeel, PowerToggleNeverDrawsItsText)
+{
+    OVKnobLookAndFeel lookAndFeel;
+    juce::TextButton withText ("GLITCH"), withoutText ("GLITCH");
+    for (auto* button : { &withText, &withoutText })
+    {
+        button->setName ("powerToggle");
+        button->setLookAndFeel (&lookAndFeel);
+        button->setSize (68, 68);
+    }
+    withoutText.setButtonText ("");
+
+    for (const bool on : { false, true })
+    {
+        withText.setToggleState (on, juce::dontSendNotification);
+        withoutText.setToggleState (on, juce::dontSendNotification);
+        const auto a = render (withText), b = render (withoutText);
+        int differing = 0;
+        for (int y = 0; y < 68; ++y)
+            for (int x = 0; x < 68; ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "on " << on;
+    }
+
+    // The pill of any other button does draw its caption.
+    juce::TextButton pill ("GLITCH"), emptyPill;
+    for (auto* button : { &pill, &emptyPill })
+    {
+        button->setLookAndFeel (&lookAndFeel);
+        button->setSize (120, 40);
+    }
+    EXPECT_NE (render (pill).getPixelAt (60, 20), render (emptyPill).getPixelAt (60, 20));
+
+    for (auto* button : { &withText, &withoutText, &pill, &emptyPill })
+        button->setLookAndFeel (nullptr);
+}
+
+TEST (DiceButton, GlowLevelFollowsTheFlareAndTheMouse)
+{
+    EXPECT_EQ (SurpriseDiceButton::glowLevel (0.0f, false, false), 0.0f);
+    EXPECT_FLOAT_EQ (SurpriseDiceButton::glowLevel (0.0f, true, false), 0.16f);
+    EXPECT_FLOAT_EQ (SurpriseDiceButton::glowLevel (0.0f, false, true), 0.9f);
+    EXPECT_FLOAT_EQ (SurpriseDiceButton::glowLevel (1.0f, true, false), 1.0f);
+    EXPECT_FLOAT_EQ (SurpriseDiceButton::glowLevel (0.5f, true, true), 0.9f);
+}
+
+TEST (DiceButton, ClickRollsAndTheFlareEndsAfter47Ticks)
+{
+    SurpriseDiceButton dice;
+    int rolls = 0;
+    dice.onRoll = [&rolls] { ++rolls; };
+
+    dice.clicked();
+    EXPECT_EQ (rolls, 1);
+    EXPECT_EQ (dice.getRollLevel(), 1.0f);
+
+    for (int i = 0; i < 46; ++i)
+        dice.timerCallback();
+    EXPECT_GT (dice.getRollLevel(), 0.0f);
+    dice.timerCallback();
+    EXPECT_EQ (dice.getRollLevel(), 0.0f);
+}
+
+TEST (DiceButton, GlowIsPaintedOnlyWhenLit)
+{
+    SurpriseDiceButton dice;
+    dice.setSize (275, 194);
+
+    const auto paintAt = [&dice] (bool highlighted, bool down)
+    {
+        juce::Image image (juce::Image::ARGB, 275, 194, true);
+        juce::Graphics g (image);
+        dice.paintButton (g, highlighted, down);
+        return image.getPixelAt (52, 62);   // inside the largest glow disc, beside the die
+    };
+
+    const auto rest = paintAt (false, false), hover = paintAt (true, false), pressed = paintAt (false, true);
+    EXPECT_LT (rest.getRed(), hover.getRed());
+    EXPECT_LT (hover.getRed(), pressed.getRed());
+}

@@ -1,5 +1,8 @@
 #include "PluginEditor.h"
 
+#include "sound/FactoryPresets.h"
+#include "sound/SurpriseRoll.h"
+
 namespace
 {
     using juce::Colour;
@@ -10,6 +13,7 @@ namespace
     constexpr float rotaryStart = juce::MathConstants<float>::pi * 1.25f;
     constexpr float rotaryEnd = juce::MathConstants<float>::pi * 2.75f;
     constexpr float effortDefault = 0.37f;
+    constexpr int firstUserPresetId = 1000;
 
     // Base rectangles in design units, in the order resized() sets them.
     struct Placement { int x, y, w, h; };
@@ -28,9 +32,15 @@ namespace
     constexpr Placement labelPlacements[] { { 428, 707, 39, 28 }, { 878, 707, 39, 28 }, { 1352, 707, 36, 28 } };
 }
 
-OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcessor& p)
-    : AudioProcessorEditor (&p), processorRef (p)
+OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcessor& p, juce::File presetDirectory)
+    : AudioProcessorEditor (&p), processorRef (p), presetStore (std::move (presetDirectory))
 {
+    showProblem = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (title).withMessage (message).withButton ("OK"), nullptr);
+    };
+
     setSize (baseWidth, baseHeight);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -98,6 +108,7 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
 
     addAndMakeVisible (diceButton);
     diceButton.setTitle ("Surprise Dice");
+    diceButton.onRoll = [this] { rollDice(); };
 
     for (auto* power : powerButtons())
     {
@@ -138,12 +149,17 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
         characterButtons[i].onClick = [this, i] { selectChoice (ParameterIds::character, (int) i); };
     for (size_t i = 0; i < focusButtons.size(); ++i)
         focusButtons[i].onClick = [this, i] { selectChoice (ParameterIds::focus, (int) i); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    savePresetButton.onClick = [this] { showSavePresetDialog(); };
 
     addAndMakeVisible (presetBox);
     presetBox.setColour (juce::ComboBox::backgroundColourId, Colour (0xff0a0d0e));
     presetBox.setColour (juce::ComboBox::outlineColourId, Colour (0xffab8b54));
     presetBox.setColour (juce::ComboBox::textColourId, cream);
     presetBox.setTitle ("Preset");
+    presetBox.onChange = [this] { presetChosen(); };
+    refreshPresetList (factoryPresets.front().name);
 
     configureLabel (reverseAmountLabel);
     configureLabel (glitchAmountLabel);
@@ -260,6 +276,118 @@ void OrlaventAudioProcessorEditor::resized()
     juce::Component* labels[] { &reverseAmountLabel, &glitchAmountLabel, &microAmountLabel };
     for (size_t i = 0; i < std::size (labels); ++i)
         place (*labels[i], labelPlacements[i]);
+}
+
+void OrlaventAudioProcessorEditor::applyFactoryPreset (int id)
+{
+    ::applyFactoryPreset (processorRef.parameters, id);
+}
+
+void OrlaventAudioProcessorEditor::refreshPresetList (const juce::String& nameToSelect)
+{
+    const juce::ScopedValueSetter<bool> refreshing (isRefreshingPresets, true);
+    const auto target = nameToSelect.isNotEmpty() ? nameToSelect : presetBox.getText();
+
+    presetBox.clear (juce::dontSendNotification);
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+        presetBox.addItem (factoryPresets[i].name, (int) i + 1);
+
+    userPresetFiles = presetStore.listPresetFiles();
+    if (! userPresetFiles.isEmpty())
+    {
+        presetBox.addSeparator();
+        for (int k = 0; k < userPresetFiles.size(); ++k)
+            presetBox.addItem (UserPresetStore::displayNameFor (userPresetFiles[k]), firstUserPresetId + k);
+    }
+
+    // The last item with the name wins, so a user preset named like a factory one is chosen.
+    int selectedId = 1;
+    for (int i = 0; i < presetBox.getNumItems(); ++i)
+        if (presetBox.getItemText (i) == target)
+            selectedId = presetBox.getItemId (i);
+
+    presetBox.setSelectedId (selectedId, juce::dontSendNotification);
+}
+
+void OrlaventAudioProcessorEditor::presetChosen()
+{
+    if (isRefreshingPresets)
+        return;
+
+    flip.disengageFlip();
+    const auto id = presetBox.getSelectedId();
+    const auto userIndex = id - firstUserPresetId;
+
+    if (id >= 1 && id <= (int) factoryPresets.size())
+    {
+        applyFactoryPreset (id);
+    }
+    else if (userIndex >= 0 && userIndex < userPresetFiles.size())
+    {
+        const auto& file = userPresetFiles.getReference (userIndex);
+        if (UserPresetStore::load (file, processorRef.parameters) != UserPresetStore::LoadResult::loaded)
+            showProblem ("Preset not loaded",
+                         "\"" + UserPresetStore::displayNameFor (file) + "\" could not be read or is not an Orlavent preset. "
+                         "The sound was left as it was.");
+    }
+
+    updateChoiceButtons();
+}
+
+void OrlaventAudioProcessorEditor::stepPreset (int direction)
+{
+    const auto count = presetBox.getNumItems();
+    if (count <= 0)
+        return;
+
+    const auto current = std::max (presetBox.getSelectedItemIndex(), 0);
+    presetBox.setSelectedItemIndex ((current + direction + count) % count, juce::sendNotificationSync);
+}
+
+void OrlaventAudioProcessorEditor::showSavePresetDialog()
+{
+    auto* window = new juce::AlertWindow ("Save Orlavent Preset", "Enter a name for this preset.",
+                                          juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("presetName", UserPresetStore::fallbackName, "Preset name:");
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([handler = makeSaveResultHandler(), window] (int result)
+    {
+        handler (result, window->getTextEditorContents ("presetName"));
+    }), true);
+}
+
+std::function<void (int, const juce::String&)> OrlaventAudioProcessorEditor::makeSaveResultHandler()
+{
+    // The editor may close while the dialog is open.
+    return [editor = juce::Component::SafePointer<OrlaventAudioProcessorEditor> (this)] (int result, const juce::String& name)
+    {
+        if (editor != nullptr)
+            editor->handleSaveResult (result, name);
+    };
+}
+
+void OrlaventAudioProcessorEditor::handleSaveResult (int result, const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    if (result != 1 || name.isEmpty())
+        return;
+
+    if (! presetStore.save (name, processorRef.parameters.copyState()).exists())
+        showProblem ("Preset not saved",
+                     "The preset could not be saved in " + presetStore.getDirectory().getFullPathName() + ".");
+
+    refreshPresetList (name);
+}
+
+void OrlaventAudioProcessorEditor::rollDice()
+{
+    flip.disengageFlip();
+    juce::Random random;
+    random.setSeedRandomly();
+    rollSurprise (processorRef.parameters, random);
+    updateChoiceButtons();
 }
 
 juce::String OrlaventAudioProcessorEditor::percentText (double value)

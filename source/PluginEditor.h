@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "SurpriseDiceButton.h"
 #include "sound/FlipMorph.h"
+#include "sound/UserPresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +25,9 @@ public:
 
     using FlipState = ::FlipState;
 
-    explicit OrlaventAudioProcessorEditor (OrlaventAudioProcessor&);
+    // The preset folder can be given, so tests never touch the user's own.
+    explicit OrlaventAudioProcessorEditor (OrlaventAudioProcessor&,
+                                           juce::File presetDirectory = UserPresetStore::defaultDirectory());
     ~OrlaventAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -34,6 +37,14 @@ public:
     void timerCallback() override;
 
     void updateChoiceButtons();
+    void applyFactoryPreset (int id);
+    juce::File getPresetDirectory() const { return presetStore.getDirectory(); }
+    void refreshPresetList (const juce::String& nameToSelect);
+    void showSavePresetDialog();
+    void handleSaveResult (int result, const juce::String& typedName);
+    // The dialog's result handler; it does nothing once the editor is gone.
+    std::function<void (int result, const juce::String& typedName)> makeSaveResultHandler();
+    void rollDice();
     static juce::String percentText (double value);
     static juce::String readoutText (float plainValue);
 
@@ -51,8 +62,15 @@ public:
     juce::TextButton reversePowerButton { "REV GRAIN" }, glitchPowerButton { "GLITCH" }, microPowerButton { "MICRO LOOP" };
     juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "SAVE" }, flipButton { "FLIP" };
     juce::ComboBox presetBox;
+    UserPresetStore presetStore;
+    juce::Array<juce::File> userPresetFiles;
+    bool isRefreshingPresets = false;
 
     FlipMorph flip { processorRef.parameters };
+
+    // Tells the user about a failed save or an unreadable preset; an
+    // asynchronous message box unless replaced.
+    std::function<void (const juce::String& title, const juce::String& message)> showProblem;
 
     std::array<float, numBands> spectrumPeaks {};
     float animationPhase = 0.0f;
@@ -66,6 +84,8 @@ private:
     void configureTextButton (juce::TextButton&, juce::Colour buttonColour);
     void configureLabel (juce::Label&);
     void selectChoice (const char* parameterId, int index);
+    void presetChosen();
+    void stepPreset (int direction);
     void decaySpectrumPeaks();
     std::array<juce::Slider*, 9> sliders();
     std::array<juce::TextButton*, 3> powerButtons();

@@ -10,15 +10,20 @@ namespace
     struct EditorFixture : ::testing::Test
     {
         OrlaventAudioProcessor processor;
+        juce::TemporaryFile presetFolder;
         std::unique_ptr<OrlaventAudioProcessorEditor> editor;
 
         void open()
         {
-            editor = std::make_unique<OrlaventAudioProcessorEditor> (processor);
+            editor = std::make_unique<OrlaventAudioProcessorEditor> (processor, presetFolder.getFile());
             editor->setVisible (true);   // hit tests and accessibility only see visible components
         }
         void SetUp() override { open(); }
-        void TearDown() override { editor.reset(); }
+        void TearDown() override
+        {
+            editor.reset();
+            presetFolder.getFile().deleteRecursively();
+        }
 
         void tick (int times = 1)
         {
@@ -191,8 +196,20 @@ TEST_F (EditorFixture, HandsOnGesturesDisengageAnEngagedFlip)
 
     editor->flipButton.onClick();
     tick (8);
+    setPlain (processor, "width", 0.3f);   // automation of width keeps it
+    EXPECT_TRUE (editor->flip.isEngaged());
     editor->macroKnob.onDragStart();
     EXPECT_FALSE (editor->flip.isEngaged());
+
+    editor->flipButton.onClick();
+    tick (8);
+    editor->diceButton.onRoll();
+    EXPECT_FALSE (editor->flip.isEngaged());
+
+    editor->flipButton.onClick();
+    tick (2);
+    editor->diceButton.onRoll();   // a roll during the morph leaves it running
+    EXPECT_TRUE (editor->flip.isAnimating());
 }
 
 TEST_F (EditorFixture, EveryControlHasAnAccessibleTitle)

@@ -44,7 +44,9 @@ TEST (Parameters, HostSeesFifteenInTableOrderWithNamesAndDefaults)
         EXPECT_EQ (param->getVersionHint(), 0);
         EXPECT_NEAR (plainOf (processor, expected.id), expected.defaultPlain, 1e-6f) << expected.id;
         if (expected.defaultText != nullptr)
+        {
             EXPECT_EQ (param->getCurrentValueAsText(), expected.defaultText);
+        }
     }
 }
 

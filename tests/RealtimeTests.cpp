@@ -16,6 +16,7 @@ TEST (Realtime, CounterSeesBothNewAndMalloc)
     sink = fromMalloc.get();
     delete fromNew;
     EXPECT_EQ (allocations.count(), 2u);
+    EXPECT_NE (sink, nullptr);
 }
 
 TEST (Realtime, ProcessBlockNeverAllocatesForAnyModeOrSwitch)

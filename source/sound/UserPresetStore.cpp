@@ -1,0 +1,66 @@
+#include "UserPresetStore.h"
+
+#include "Parameters.h"
+
+juce::File UserPresetStore::defaultDirectory()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Pellmoor Audio").getChildFile ("Orlavent").getChildFile ("Presets");
+}
+
+juce::Array<juce::File> UserPresetStore::listPresetFiles() const
+{
+    directory.createDirectory();
+    return directory.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileSuffix,
+                                     juce::File::FollowSymlinks::no);
+}
+
+juce::String UserPresetStore::displayNameFor (const juce::File& file)
+{
+    auto name = file.getFileNameWithoutExtension();
+
+    if (name.endsWithIgnoreCase (".ovpreset"))
+        name = name.dropLastCharacters (9);
+
+    return name;
+}
+
+juce::File UserPresetStore::fileForName (const juce::String& typedName) const
+{
+    // Path separators and the other illegal characters are removed, so the
+    // file can only ever land directly inside the folder.
+    auto legal = juce::File::createLegalFileName (typedName);
+    if (legal.isEmpty())
+        legal = fallbackName;
+
+    const auto file = directory.getChildFile (legal + fileSuffix);
+    return file.getParentDirectory() == directory ? file : directory.getChildFile (juce::String (fallbackName) + fileSuffix);
+}
+
+juce::File UserPresetStore::save (const juce::String& trimmedName, juce::ValueTree state) const
+{
+    directory.createDirectory();
+    const auto file = fileForName (trimmedName);
+
+    state.setProperty ("userPresetName", trimmedName, nullptr);
+    const auto xml = state.createXml();
+
+    if (xml == nullptr || ! file.replaceWithText (xml->toString()))
+        return {};
+
+    return file;
+}
+
+UserPresetStore::LoadResult UserPresetStore::load (const juce::File& file, juce::AudioProcessorValueTreeState& parameters)
+{
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr)
+        return LoadResult::unreadable;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || tree.getType().toString() != "PARAMETERS")
+        return LoadResult::notAPreset;
+
+    replaceParameterState (parameters, tree);
+    return LoadResult::loaded;
+}

@@ -1,0 +1,334 @@
+#include "PluginEditor.h"
+#include "TestHelpers.h"
+#include "sound/FactoryPresets.h"
+#include "sound/SurpriseRoll.h"
+#include "sound/UserPresetStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    struct WriteRecorder : juce::AudioProcessorListener
+    {
+        std::vector<juce::String> ids;
+        juce::AudioProcessor& processor;
+
+        explicit WriteRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~WriteRecorder() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            ids.push_back (dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->getParameterID());
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    struct TemporaryFolder
+    {
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("orlavent-presets", "", false);
+        ~TemporaryFolder() { folder.deleteRecursively(); }
+    };
+
+    void writeFile (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+}
+
+TEST (FactoryPresets, WriteOrderAndWhatTheyLeaveAlone)
+{
+    OrlaventAudioProcessor processor;
+    setPlain (processor, "reverseAmount", 0.9f);
+    setPlain (processor, "output", -5.0f);
+    setPlain (processor, "mix", 0.3f);
+
+    WriteRecorder recorder (processor);
+    applyFactoryPreset (processor.parameters, 14);
+    EXPECT_EQ (recorder.ids, (std::vector<juce::String> { "output", "mix", "reverseGrain", "glitch", "microLoop", "effort",
+                                                           "motion", "space", "glue", "width", "reverseGrain", "microLoop",
+                                                           "character", "focus" }));
+    EXPECT_FLOAT_EQ (plainOf (processor, "reverseAmount"), 0.9f);
+    EXPECT_EQ (plainOf (processor, "output"), 0.0f);
+    EXPECT_EQ (plainOf (processor, "mix"), 1.0f);
+
+    applyFactoryPreset (processor.parameters, 12);
+    EXPECT_EQ (plainOf (processor, "microLoop"), 1.0f);
+    applyFactoryPreset (processor.parameters, 6);
+    EXPECT_EQ (plainOf (processor, "microLoop"), 0.0f);
+
+    applyFactoryPreset (processor.parameters, 1);
+    for (const auto& spec : parameterTable)
+    {
+        if (! juce::String (spec.id).endsWith ("Amount"))
+        {
+            EXPECT_NEAR (plainOf (processor, spec.id), spec.defaultValue, 1e-6f) << spec.id;
+        }
+    }
+
+    const auto before = processor.parameters.copyState().toXmlString();
+    applyFactoryPreset (processor.parameters, 15);
+    applyFactoryPreset (processor.parameters, 0);
+    EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
+}
+
+TEST (UserPresetStore, SavesUnderACleanNameInsideTheFolder)
+{
+    TemporaryFolder temp;
+    const UserPresetStore store (temp.folder);
+    OrlaventAudioProcessor processor;
+
+    struct Case { const char* typed; const char* fileName; };
+    const Case cases[] = {
+        { "Night Bus", "Night Bus.ovpreset.xml" },
+        { "../escape", "..escape.ovpreset.xml" },
+        { "a/b", "ab.ovpreset.xml" },
+        { "back\\slash", "backslash.ovpreset.xml" },
+        { "c:drive", "cdrive.ovpreset.xml" },
+        { "/", "My Preset.ovpreset.xml" },
+        { "\"?*<>|", "My Preset.ovpreset.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = store.save (c.typed, processor.parameters.copyState());
+        ASSERT_TRUE (file.existsAsFile()) << c.typed;
+        EXPECT_EQ (file.getParentDirectory(), temp.folder) << c.typed;
+        EXPECT_EQ (file.getFileName(), c.fileName) << c.typed;
+
+        const auto xml = juce::XmlDocument::parse (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+        EXPECT_EQ (xml->getStringAttribute ("userPresetName"), c.typed);
+        EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml"));
+        EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
+    }
+}
+
+TEST (UserPresetStore, DisplayNamesAndListing)
+{
+    TemporaryFolder temp;
+    const UserPresetStore store (temp.folder);
+    EXPECT_TRUE (store.listPresetFiles().isEmpty());
+    EXPECT_TRUE (temp.folder.isDirectory());
+
+    writeFile (temp.folder.getChildFile ("Twice.ovpreset.ovpreset.xml"), "<PARAMETERS/>");
+    writeFile (temp.folder.getChildFile ("Plain.OVPRESET.xml"), "<PARAMETERS/>");
+    writeFile (temp.folder.getChildFile ("notes.txt"), "hello");
+    temp.folder.getChildFile ("Folder.ovpreset.xml").createDirectory();
+
+    juce::StringArray names;
+    for (const auto& file : store.listPresetFiles())
+        names.add (UserPresetStore::displayNameFor (file));
+    names.sort (true);
+    EXPECT_EQ (names, juce::StringArray ({ "Plain", "Twice.ovpreset" }));
+}
+
+TEST (UserPresetStore, LoadingAcceptsOnlyOrlaventPresets)
+{
+    TemporaryFolder temp;
+    OrlaventAudioProcessor processor;
+    setPlain (processor, "mix", 0.4f);
+    setPlain (processor, "space", 0.9f);
+
+    const auto file = temp.folder.getChildFile ("x.ovpreset.xml");
+    struct Case { const char* text; UserPresetStore::LoadResult result; };
+    const Case rejected[] = {
+        { "not xml at all <", UserPresetStore::LoadResult::unreadable },
+        { "<parameters><PARAM id=\"space\" value=\"0.1\"/></parameters>", UserPresetStore::LoadResult::notAPreset },
+        { "<OTHER><PARAM id=\"space\" value=\"0.1\"/></OTHER>", UserPresetStore::LoadResult::notAPreset },
+    };
+
+    const auto before = processor.parameters.copyState().toXmlString();
+    for (const auto& c : rejected)
+    {
+        writeFile (file, c.text);
+        EXPECT_EQ (UserPresetStore::load (file, processor.parameters), c.result) << c.text;
+        EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
+    }
+    EXPECT_EQ (UserPresetStore::load (temp.folder.getChildFile ("missing.ovpreset.xml"), processor.parameters),
+               UserPresetStore::LoadResult::unreadable);
+
+    writeFile (file, "<PARAMETERS userPresetName=\"x\"><PARAM id=\"effort\" value=\"0.7\"/><PARAM id=\"space\"/></PARAMETERS>");
+    EXPECT_EQ (UserPresetStore::load (file, processor.parameters), UserPresetStore::LoadResult::loaded);
+    EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.7f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "space"), 0.28f);   // child without a value: the default
+    EXPECT_FLOAT_EQ (plainOf (processor, "mix"), 0.4f);      // no child: kept
+
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    EXPECT_TRUE (juce::String::fromUTF8 ((const char*) blob.getData() + 8, (int) blob.getSize() - 9).contains ("userPresetName=\"x\""));
+}
+
+TEST (SurpriseRoll, StaysInBoundsAndSwitchesAtTheirRates)
+{
+    OrlaventAudioProcessor processor;
+    setPlain (processor, "output", 4.0f);
+    setPlain (processor, "mix", 0.5f);
+
+    constexpr int rolls = 4000;
+    int reverseOn = 0, glitchOn = 0, microOn = 0;
+    bool motionNearZero = false;
+    juce::Random random (2024);
+
+    for (int i = 0; i < rolls; ++i)
+    {
+        const auto amountsBefore = std::array<float, 3> { plainOf (processor, "reverseAmount"),
+                                                          plainOf (processor, "glitchAmount"), plainOf (processor, "microAmount") };
+        rollSurprise (processor.parameters, random);
+
+        const auto effort = plainOf (processor, "effort"), width = plainOf (processor, "width"), glue = plainOf (processor, "glue");
+        ASSERT_GE (effort, 0.24f - 1e-3f);
+        ASSERT_LE (effort, 0.82f + 1e-6f);
+        ASSERT_GE (width, 0.88f - 1e-3f);
+        ASSERT_LE (width, 1.60f + 1e-6f);
+        ASSERT_GE (glue, 0.18f - 1e-3f);
+        ASSERT_LE (glue, 0.80f + 1e-6f);
+        ASSERT_LE (plainOf (processor, "motion"), 0.85f + 1e-6f);
+        ASSERT_LE (plainOf (processor, "space"), 0.70f + 1e-6f);
+        motionNearZero |= plainOf (processor, "motion") < 0.01f;
+
+        const bool switches[] { plainOf (processor, "reverseGrain") > 0.5f, plainOf (processor, "glitch") > 0.5f,
+                                plainOf (processor, "microLoop") > 0.5f };
+        const char* amounts[] { "reverseAmount", "glitchAmount", "microAmount" };
+        const float ranges[3][2] { { 0.10f, 0.32f }, { 0.12f, 0.46f }, { 0.10f, 0.38f } };
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const auto amount = plainOf (processor, amounts[k]);
+            if (switches[k])
+            {
+                // Stored values snap to the 0.001 grid, so the open upper end can be reached.
+                ASSERT_GE (amount, ranges[k][0] - 1e-3f);
+                ASSERT_LE (amount, ranges[k][1] + 1e-6f);
+            }
+            else
+            {
+                ASSERT_NEAR (amount, amountsBefore[k], 1e-6f) << amounts[k];
+            }
+        }
+        reverseOn += switches[0];
+        glitchOn += switches[1];
+        microOn += switches[2];
+    }
+
+    EXPECT_NEAR (reverseOn / (double) rolls, 0.24, 0.025);
+    EXPECT_NEAR (glitchOn / (double) rolls, 0.30, 0.025);
+    EXPECT_NEAR (microOn / (double) rolls, 0.28, 0.025);
+    EXPECT_TRUE (motionNearZero);
+    EXPECT_EQ (plainOf (processor, "output"), 4.0f);
+    EXPECT_EQ (plainOf (processor, "mix"), 0.5f);
+}
+
+namespace
+{
+    struct PresetBarFixture : ::testing::Test
+    {
+        TemporaryFolder temp;
+        OrlaventAudioProcessor processor;
+        std::unique_ptr<OrlaventAudioProcessorEditor> editor;
+        juce::StringArray problems;
+
+        void open()
+        {
+            editor = std::make_unique<OrlaventAudioProcessorEditor> (processor, temp.folder);
+            editor->showProblem = [this] (const juce::String& title, const juce::String&) { problems.add (title); };
+        }
+
+        void SetUp() override { open(); }
+        void TearDown() override { editor.reset(); }
+
+        int separators() const
+        {
+            int count = 0;
+            for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
+                count += it.getItem().isSeparator ? 1 : 0;
+            return count;
+        }
+    };
+}
+
+TEST_F (PresetBarFixture, FactoryListWrapsAndAppliesOnStep)
+{
+    EXPECT_EQ (editor->presetBox.getNumItems(), 14);
+    EXPECT_EQ (separators(), 0);
+    EXPECT_EQ (editor->presetBox.getText(), "Default Blessing");
+
+    editor->prevPresetButton.onClick();
+    EXPECT_EQ (editor->presetBox.getText(), "Ghost Machine");
+    EXPECT_EQ (plainOf (processor, "character"), 5.0f);   // applied at once
+
+    editor->nextPresetButton.onClick();
+    EXPECT_EQ (editor->presetBox.getText(), "Default Blessing");
+    EXPECT_EQ (plainOf (processor, "reverseGrain"), 0.0f);
+}
+
+TEST_F (PresetBarFixture, SavingListsTheTrimmedNameWithoutReapplying)
+{
+    setPlain (processor, "effort", 0.66f);
+    editor->handleSaveResult (1, "  Night Bus  ");
+
+    const auto file = temp.folder.getChildFile ("Night Bus.ovpreset.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (editor->presetBox.getText(), "Night Bus");
+    EXPECT_EQ (separators(), 1);
+    EXPECT_EQ (editor->presetBox.getNumItems(), 15);
+    EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.66f);
+
+    editor->handleSaveResult (0, "Cancelled");
+    editor->handleSaveResult (1, "   ");
+    EXPECT_EQ (editor->presetBox.getNumItems(), 15);
+
+    editor->handleSaveResult (1, "Odd?Name");
+    EXPECT_TRUE (temp.folder.getChildFile ("OddName.ovpreset.xml").existsAsFile());
+    EXPECT_EQ (editor->presetBox.getText(), "Default Blessing");   // the typed name matches no item
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (PresetBarFixture, AUserPresetNamedLikeAFactoryOneWinsAndLoads)
+{
+    setPlain (processor, "effort", 0.11f);
+    editor->handleSaveResult (1, "Warm Glue");
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 1000);
+
+    setPlain (processor, "effort", 0.9f);
+    editor->presetBox.setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.52f);
+    editor->presetBox.setSelectedId (1000, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.11f);
+}
+
+TEST_F (PresetBarFixture, FailuresAreReportedAndChangeNothing)
+{
+    writeFile (temp.folder.getChildFile ("Broken.ovpreset.xml"), "<<< not a preset");
+    editor->refreshPresetList ({});
+    setPlain (processor, "space", 0.77f);
+
+    editor->presetBox.setSelectedId (1000, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plainOf (processor, "space"), 0.77f);
+    EXPECT_EQ (problems, juce::StringArray ("Preset not loaded"));
+
+    // A folder that cannot exist: its place is taken by a file.
+    temp.folder.deleteRecursively();
+    writeFile (temp.folder.getParentDirectory().getChildFile (temp.folder.getFileName()), "in the way");
+    editor.reset();
+    open();
+    editor->handleSaveResult (1, "Nowhere");
+    EXPECT_EQ (problems, juce::StringArray ({ "Preset not loaded", "Preset not saved" }));
+    EXPECT_EQ (editor->presetBox.getNumItems(), 14);
+    temp.folder.deleteFile();
+}
+
+TEST_F (PresetBarFixture, SaveDialogOutlivingItsEditorDoesNothing)
+{
+    auto whileOpen = editor->makeSaveResultHandler();
+    whileOpen (1, "While Open");
+    EXPECT_TRUE (temp.folder.getChildFile ("While Open.ovpreset.xml").existsAsFile());
+
+    auto afterClose = editor->makeSaveResultHandler();
+    editor.reset();
+    afterClose (1, "After Close");
+    EXPECT_FALSE (temp.folder.getChildFile ("After Close.ovpreset.xml").existsAsFile());
+}

@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "BinaryData.h"
+
 #include "sound/FactoryPresets.h"
 #include "sound/SurpriseRoll.h"
 
@@ -33,7 +35,10 @@ namespace
 }
 
 OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcessor& p, juce::File presetDirectory)
-    : AudioProcessorEditor (&p), processorRef (p), presetStore (std::move (presetDirectory))
+    : AudioProcessorEditor (&p),
+      processorRef (p),
+      backgroundImage (juce::ImageFileFormat::loadFrom (BinaryData::master_skin_png, (size_t) BinaryData::master_skin_pngSize)),
+      presetStore (std::move (presetDirectory))
 {
     showProblem = [] (const juce::String& title, const juce::String& message)
     {
@@ -164,6 +169,10 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     configureLabel (reverseAmountLabel);
     configureLabel (glitchAmountLabel);
     configureLabel (microAmountLabel);
+
+    // Controls redraw only when they change, not with every refresh of the displays.
+    for (auto* child : getChildren())
+        child->setBufferedToImage (true);
 
     updateChoiceButtons();
     startTimer (refreshMs);
@@ -446,9 +455,4 @@ void OrlaventAudioProcessorEditor::timerCallback()
 
     decaySpectrumPeaks();
     repaint();
-}
-
-void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (Colour (0xff021010));
 }

@@ -48,10 +48,19 @@ public:
     static juce::String percentText (double value);
     static juce::String readoutText (float plainValue);
 
+    // Painting: the geometry the displays are built from.
+    static juce::String effectReadoutText (float effort);
+    static float spectrumBarTop (float level);
+    static bool spectrumBarHasCap (float level);
+    static float scopeTraceY (float sample);
+    static int litMeterSegments (float levelDb);
+    static void drawMeter (juce::Graphics&, juce::Rectangle<float> r, float levelDb, const juce::String& label);
+
     // The children and the drawn state, reached directly by the sound
     // management wiring and by the editor's tests.
     OrlaventAudioProcessor& processorRef;
     OVKnobLookAndFeel knobLookAndFeel;
+    juce::Image backgroundImage;
 
     juce::Slider macroKnob, motionKnob, spaceKnob, glueKnob, widthKnob, outputKnob;
     juce::Slider reverseAmountSlider, glitchAmountSlider, microAmountSlider;
@@ -83,6 +92,10 @@ private:
     void configureAmountSlider (juce::Slider&);
     void configureTextButton (juce::TextButton&, juce::Colour buttonColour);
     void configureLabel (juce::Label&);
+    void paintStillPanel (juce::Graphics&);
+    void drawEffectReadout (juce::Graphics&);
+    void drawSpectrum (juce::Graphics&);
+    void drawScope (juce::Graphics&);
     void selectChoice (const char* parameterId, int index);
     void presetChosen();
     void stepPreset (int direction);
@@ -93,6 +106,10 @@ private:
     std::unique_ptr<SliderAttachment> effortAttachment, motionAttachment, spaceAttachment, glueAttachment, widthAttachment,
                                       outputAttachment, reverseAmountAttachment, glitchAmountAttachment, microAmountAttachment;
     std::unique_ptr<ButtonAttachment> reverseGrainAttachment, glitchAttachment, microLoopAttachment;
+
+    // The picture with its slot panels never moves: rendered once per size and pixel scale.
+    juce::Image stillPanel;
+    float stillPanelScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrlaventAudioProcessorEditor)
 };

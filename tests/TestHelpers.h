@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MusicLikeSignal.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -31,20 +32,7 @@ namespace testing_support
             juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, buffer.getNumSamples());
     }
 
-    // A few partials and a slow envelope: enough to exercise every stage.
-    inline void fillMusicLike (juce::AudioBuffer<float>& buffer, double sampleRate, juce::int64 startSample = 0)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto t = (double) (startSample + i) / sampleRate;
-                const auto envelope = 0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 1.3 * t);
-                const auto tone = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t + channel)
-                                + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1375.0 * t)
-                                + 0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * 6100.0 * t + 0.5 * channel);
-                buffer.setSample (channel, i, (float) (0.5 * envelope * tone));
-            }
-    }
+    using ::fillMusicLike;
 
     inline bool allFinite (const juce::AudioBuffer<float>& buffer)
     {

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <ostream>
+
+// orlavent-render IN OUT [options]: runs a whole audio file through the same
+// processor the application uses. Returns the process exit code; messages go
+// to `out` and `err`. The progress bar is drawn only when `errIsTerminal`.
+int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal);

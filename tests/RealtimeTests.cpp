@@ -55,3 +55,108 @@ TEST (Realtime, ProcessBlockNeverAllocatesForAnyModeOrSwitch)
 
     EXPECT_GE (totalBlocks, 1000);
 }
+
+namespace
+{
+    std::unique_ptr<OrlaventAudioProcessor> processorWithLayout (int channels)
+    {
+        auto processor = std::make_unique<OrlaventAudioProcessor>();
+        processor->seedRandom (17);
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        processor->setBusesLayout (layout);
+        return processor;
+    }
+
+    float peakOf (const juce::AudioBuffer<float>& buffer)
+    {
+        float peak = 0.0f;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+        return peak;
+    }
+}
+
+TEST (Realtime, EveryRateBlockSizeAndLayoutStaysFiniteWithoutAllocating)
+{
+    const double rates[] { 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 };
+    const int sizes[] { 0, 1, 7, 511, 4096 };
+
+    for (const int channels : { 2, 1 })
+        for (const auto rate : rates)
+        {
+            auto processor = processorWithLayout (channels);
+            for (const auto* id : { "reverseGrain", "glitch", "microLoop" })
+                setPlain (*processor, id, 1.0f);
+            processor->prepareToPlay (rate, 512);
+
+            juce::int64 position = 0;
+            std::size_t allocations = 0;
+            for (int round = 0; round < 3; ++round)
+                for (const int size : sizes)
+                {
+                    juce::AudioBuffer<float> buffer (channels, size);
+                    fillMusicLike (buffer, rate, position);
+                    position += size;
+
+                    ScopedAllocationCount counting;
+                    process (*processor, buffer);
+                    // The 4096-sample block is longer than announced: the first one may grow buffers once.
+                    if (! (round == 0 && size > 512))
+                        allocations += counting.count();
+                    ASSERT_TRUE (allFinite (buffer)) << rate << " Hz, " << size << " samples, " << channels << " channels";
+                }
+            EXPECT_EQ (allocations, 0u) << rate << " Hz, " << channels << " channels";
+        }
+}
+
+TEST (Realtime, SoakWithRandomSettingsAndBlockSizesStaysBoundedAndAllocationFree)
+{
+    constexpr double rate = 48000.0;
+    constexpr auto soakSamples = (juce::int64) (60 * rate);
+    const float largestGain = std::pow (10.0f, 24.0f / 20.0f);
+    juce::Random random (31);
+
+    for (int character = 0; character < 6; ++character)
+        for (int focus = 0; focus < 4; ++focus)
+        {
+            auto processor = processorWithLayout (2);
+            setPlain (*processor, "character", (float) character);
+            setPlain (*processor, "focus", (float) focus);
+            for (const auto* id : { "reverseGrain", "glitch", "microLoop" })
+                setPlain (*processor, id, 1.0f);
+            processor->prepareToPlay (rate, 4096);
+
+            juce::AudioBuffer<float> buffer (2, 4096);
+            std::size_t allocations = 0;
+            float worstExcess = 0.0f;
+
+            for (juce::int64 position = 0; position < soakSamples;)
+            {
+                // Every continuous control at random; the modes and switches stay put.
+                for (const auto& spec : parameterTable)
+                    if (spec.kind == ParameterKind::floating)
+                        processor->parameters.getParameter (spec.id)->setValueNotifyingHost (random.nextFloat());
+
+                const auto size = 1 + random.nextInt (4096);
+                buffer.setSize (2, size, false, false, true);
+                fillMusicLike (buffer, rate, position);
+                const auto dryPeak = peakOf (buffer);
+                position += size;
+
+                {
+                    ScopedAllocationCount counting;
+                    process (*processor, buffer);
+                    allocations += counting.count();
+                }
+
+                ASSERT_TRUE (allFinite (buffer)) << character << "/" << focus;
+                worstExcess = std::max (worstExcess, peakOf (buffer) - (1.1f * largestGain + dryPeak));
+            }
+
+            EXPECT_LE (worstExcess, 0.0f) << character << "/" << focus;
+            EXPECT_EQ (allocations, 0u) << character << "/" << focus;
+        }
+}

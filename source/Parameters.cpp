@@ -88,8 +88,13 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
 
     for (const auto& spec : parameterTable)
     {
-        if (newState.getChildWithProperty (idProperty, spec.id).isValid())
+        if (auto child = newState.getChildWithProperty (idProperty, spec.id); child.isValid())
+        {
+            // A value that is no number ("nan", "inf") counts as no value: the parameter takes its default.
+            if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+                child.removeProperty (valueProperty, nullptr);
             continue;
+        }
 
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, spec.id, nullptr);

@@ -160,3 +160,18 @@ TEST (State, ExtraRootPropertiesSurviveSaveAndRestore)
     EXPECT_EQ (xml->getStringAttribute ("userPresetName"), "Night Bus");
     EXPECT_FLOAT_EQ (plainOf (processor, "width"), 0.5f);
 }
+
+TEST (State, ValuesThatAreNoNumbersTakeTheDefaultAndHugeOnesAreLimited)
+{
+    OrlaventAudioProcessor processor;
+    setPlain (processor, "width", 0.3f);
+    const juce::String text ("<PARAMETERS><PARAM id=\"width\" value=\"nan\"/><PARAM id=\"output\" value=\"-inf\"/>"
+                             "<PARAM id=\"effort\" value=\"1e38\"/></PARAMETERS>");
+    restore (processor, blobAround (text, text.getNumBytesAsUTF8()));
+
+    EXPECT_FLOAT_EQ (plainOf (processor, "width"), 1.18f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "output"), 0.0f);
+    EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 1.0f);
+    for (const auto& spec : parameterTable)
+        EXPECT_TRUE (std::isfinite (plainOf (processor, spec.id))) << spec.id;
+}

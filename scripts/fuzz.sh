@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a
+# bounded time (default 60 s) from the seed corpus in fuzz/corpus (copied, so
+# the repository's corpus stays as it is).
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds="${1:-60}"
+
+"$root/scripts/bootstrap.sh"
+command -v clang++ >/dev/null || apt-get install -y -qq clang libclang-rt-dev
+export CCACHE_BASEDIR="$root"
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DORLAVENT_FUZZ=ON -DORLAVENT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build-fuzz" --parallel "$(nproc)" --target orlavent_fuzz_state orlavent_fuzz_preset
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in state preset; do
+    mkdir -p "$work/$target"
+    cp "$root/fuzz/corpus/$target/"* "$work/$target/"
+    echo "fuzzing $target for $seconds s"
+    (cd "$work" && "$root/build-fuzz/fuzz/orlavent_fuzz_$target" "$work/$target" \
+        -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -print_final_stats=1)
+done

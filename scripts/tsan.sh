@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the test suite with ThreadSanitizer into build-tsan/ and runs the
+# concurrency test: an audio thread processing while the message thread
+# changes presets, rolls, flips, restores state and reads the analysis.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/bootstrap.sh"
+export CCACHE_BASEDIR="$root"
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DORLAVENT_SANITIZERS=thread >/dev/null
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target orlavent_tests
+
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+"$root/build-tsan/tests/orlavent_tests" --gtest_filter='Concurrency.*' --gtest_repeat="${ORLAVENT_TSAN_REPEAT:-20}"

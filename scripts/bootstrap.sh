@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core python3 jackd2 ecasound
 )
 
 log() { echo "bootstrap: $*" >&2; }
@@ -34,6 +34,8 @@ install_packages() {
     return
   fi
   log "installing: ${missing[*]}"
+  # jackd2 asks whether to enable real-time limits; answer it so nothing prompts.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | as_root debconf-set-selections
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -1,10 +1,12 @@
 // The standalone application treats SIGTERM (a logout, a service manager,
-// `kill`) like closing its window: the wrapper stores the sound and the
-// device setup, then quits. A signal handler may do almost nothing, so it
-// only wakes a watcher thread, which asks the message thread to quit.
+// `kill`) and SIGINT (Ctrl-C) like closing its window: the wrapper stores the
+// sound and the device setup, then quits. A signal handler may do almost
+// nothing, so it only wakes a watcher thread, which asks the message thread
+// to quit.
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -18,8 +20,22 @@ namespace
         [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
     }
 
+    void installHandler (int signal)
+    {
+        struct sigaction action {};
+        action.sa_handler = onTerminate;
+        sigemptyset (&action.sa_mask);
+        sigaction (signal, &action, nullptr);
+    }
+
     void watchForTerminate()
     {
+        // JUCE answers SIGINT with a bare quit that skips saving; take it over
+        // once the message thread has finished setting itself up.
+        while (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        juce::MessageManager::callAsync ([] { installHandler (SIGINT); });
+
         char byte = 0;
         while (::read (wakePipe[0], &byte, 1) < 0 && errno == EINTR) {}
 
@@ -36,10 +52,7 @@ namespace
             return false;
 
         std::thread (watchForTerminate).detach();
-
-        struct sigaction action {};
-        action.sa_handler = onTerminate;
-        sigemptyset (&action.sa_mask);
-        return sigaction (SIGTERM, &action, nullptr) == 0;
+        installHandler (SIGTERM);
+        return true;
     }();
 }

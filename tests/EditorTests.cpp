@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "EditorFixture.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +7,6 @@ using namespace testing_support;
 
 namespace
 {
-    struct EditorFixture : ::testing::Test
-    {
-        OrlaventAudioProcessor processor;
-        juce::TemporaryFile presetFolder;
-        std::unique_ptr<OrlaventAudioProcessorEditor> editor;
-
-        void open()
-        {
-            editor = std::make_unique<OrlaventAudioProcessorEditor> (processor, presetFolder.getFile());
-            editor->setVisible (true);   // hit tests and accessibility only see visible components
-        }
-        void SetUp() override { open(); }
-        void TearDown() override
-        {
-            editor.reset();
-            presetFolder.getFile().deleteRecursively();
-        }
-
-        void tick (int times = 1)
-        {
-            for (int i = 0; i < times; ++i)
-                editor->timerCallback();
-        }
-    };
-
     // Writes a rendering where a person can look at it (the build's test output folder).
     void saveSnapshot (juce::Component& component, const juce::String& name)
     {

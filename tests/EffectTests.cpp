@@ -19,18 +19,17 @@ namespace
 
     BlockValues valuesFor (const EffectControls& e)
     {
-        auto snapshot = ControlSnapshot::defaults();
-        snapshot.effort = e.effort;
-        snapshot.motion = e.motion;
-        snapshot.reverseGrain = e.reverse ? 1.0f : 0.0f;
-        snapshot.glitch = e.glitch ? 1.0f : 0.0f;
-        snapshot.microLoop = e.micro ? 1.0f : 0.0f;
-        snapshot.reverseAmount = e.reverseAmount;
-        snapshot.glitchAmount = e.glitchAmount;
-        snapshot.microAmount = e.microAmount;
-        SmoothedControls smoothed;
-        smoothed.jumpTo (snapshot);
-        return BlockValues::from (smoothed, snapshot);
+        return settledValues ([&] (ControlSnapshot& s)
+        {
+            s.effort = e.effort;
+            s.motion = e.motion;
+            s.reverseGrain = e.reverse ? 1.0f : 0.0f;
+            s.glitch = e.glitch ? 1.0f : 0.0f;
+            s.microLoop = e.micro ? 1.0f : 0.0f;
+            s.reverseAmount = e.reverseAmount;
+            s.glitchAmount = e.glitchAmount;
+            s.microAmount = e.microAmount;
+        });
     }
 
     // The effects stage alone, with its own seeded generator.

@@ -8,15 +8,14 @@ namespace
 {
     BlockValues valuesWith (float effort, float glue, float width, int character, int focus)
     {
-        auto snapshot = ControlSnapshot::defaults();
-        snapshot.effort = effort;
-        snapshot.glue = glue;
-        snapshot.width = width;
-        snapshot.character = (float) character;
-        snapshot.focus = (float) focus;
-        SmoothedControls smoothed;
-        smoothed.jumpTo (snapshot);
-        return BlockValues::from (smoothed, snapshot);
+        return settledValues ([&] (ControlSnapshot& s)
+        {
+            s.effort = effort;
+            s.glue = glue;
+            s.width = width;
+            s.character = (float) character;
+            s.focus = (float) focus;
+        });
     }
 }
 

@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "EditorFixture.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +7,8 @@ using namespace testing_support;
 
 namespace
 {
-    struct PaintFixture : ::testing::Test
+    struct PaintFixture : EditorFixture
     {
-        OrlaventAudioProcessor processor;
-        juce::TemporaryFile presetFolder;
-        std::unique_ptr<OrlaventAudioProcessorEditor> editor;
-
-        void SetUp() override { editor = std::make_unique<OrlaventAudioProcessorEditor> (processor, presetFolder.getFile()); }
-        void TearDown() override
-        {
-            editor.reset();
-            presetFolder.getFile().deleteRecursively();
-        }
-
         // The editor's own painting, without its children.
         juce::Image paintBackground()
         {

@@ -7,17 +7,9 @@ using namespace testing_support;
 
 namespace
 {
-    BlockValues valuesAt (float effort, int character = Characters::warm, int focus = Focuses::body, float motion = 0.42f, float space = 0.28f)
+    BlockValues valuesAt (float effort, int character = Characters::warm)
     {
-        auto snapshot = ControlSnapshot::defaults();
-        snapshot.effort = effort;
-        snapshot.motion = motion;
-        snapshot.space = space;
-        snapshot.character = (float) character;
-        snapshot.focus = (float) focus;
-        SmoothedControls smoothed;
-        smoothed.jumpTo (snapshot);
-        return BlockValues::from (smoothed, snapshot);
+        return settledValues ([&] (ControlSnapshot& s) { s.effort = effort; s.character = (float) character; });
     }
 
     float shapeOne (int character, float effort, float x)

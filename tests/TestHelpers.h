@@ -34,6 +34,17 @@ namespace testing_support
 
     using ::fillMusicLike;
 
+    // Block values after the glide has settled on the defaults changed by `edit`.
+    template <typename Edit>
+    BlockValues settledValues (Edit&& edit)
+    {
+        auto snapshot = ControlSnapshot::defaults();
+        edit (snapshot);
+        SmoothedControls smoothed;
+        smoothed.jumpTo (snapshot);
+        return BlockValues::from (smoothed, snapshot);
+    }
+
     inline bool allFinite (const juce::AudioBuffer<float>& buffer)
     {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

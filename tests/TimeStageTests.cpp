@@ -8,15 +8,14 @@ namespace
 {
     BlockValues valuesAt (float effort, int character, float motion = 0.42f, float space = 0.28f, int focus = Focuses::body)
     {
-        auto snapshot = ControlSnapshot::defaults();
-        snapshot.effort = effort;
-        snapshot.motion = motion;
-        snapshot.space = space;
-        snapshot.character = (float) character;
-        snapshot.focus = (float) focus;
-        SmoothedControls smoothed;
-        smoothed.jumpTo (snapshot);
-        return BlockValues::from (smoothed, snapshot);
+        return settledValues ([&] (ControlSnapshot& s)
+        {
+            s.effort = effort;
+            s.motion = motion;
+            s.space = space;
+            s.character = (float) character;
+            s.focus = (float) focus;
+        });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "MotionChorus.h"
 
+#include "ChannelBlock.h"
+
 MotionChorus::Settings MotionChorus::settingsFor (const BlockValues& v) noexcept
 {
     const auto base = 0.32f * v.effortMid * v.motion;
@@ -34,8 +36,6 @@ void MotionChorus::process (juce::AudioBuffer<float>& buffer, const Settings& s)
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
-                                        (size_t) std::min (buffer.getNumChannels(), 2),
-                                        (size_t) buffer.getNumSamples());
+    auto block = processedChannels (buffer);
     chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
 }

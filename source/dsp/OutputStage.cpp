@@ -2,6 +2,8 @@
 
 #include "Levels.h"
 
+#include "ChannelBlock.h"
+
 #include <cmath>
 
 GlueCompressor::Settings GlueCompressor::settingsFor (const BlockValues& v) noexcept
@@ -28,9 +30,7 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
-                                        (size_t) std::min (buffer.getNumChannels(), 2),
-                                        (size_t) buffer.getNumSamples());
+    auto block = processedChannels (buffer);
     glueCompressor.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 

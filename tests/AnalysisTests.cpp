@@ -46,13 +46,21 @@ TEST (Analysis, StageReadoutSplitsTheEffortRange)
     }
 }
 
-TEST (Analysis, ScopeSpansTheBlockAndCopiesMonoToTheRightTrace)
+namespace
 {
-    std::array<std::atomic<float>, 2> in {}, out {};
-    std::atomic<float> stage {};
-    std::array<std::atomic<float>, 32> bins {};
-    std::array<std::atomic<float>, 96> left {}, right {};
-    AnalysisFeed feed ({ in, out, stage, bins, left, right });
+    // A feed publishing into atomics of its own.
+    struct FeedFixture : ::testing::Test
+    {
+        std::array<std::atomic<float>, 2> in {}, out {};
+        std::atomic<float> stage {};
+        std::array<std::atomic<float>, 32> bins {};
+        std::array<std::atomic<float>, 96> left {}, right {};
+        AnalysisFeed feed { { in, out, stage, bins, left, right } };
+    };
+}
+
+TEST_F (FeedFixture, ScopeSpansTheBlockAndCopiesMonoToTheRightTrace)
+{
 
     juce::AudioBuffer<float> one (2, 1);
     one.setSample (0, 0, 0.25f);
@@ -80,18 +88,13 @@ TEST (Analysis, ScopeSpansTheBlockAndCopiesMonoToTheRightTrace)
     EXPECT_EQ (out[0].load(), -60.0f);
 }
 
-TEST (Analysis, SpectrumBandsAnalyseTheirBinEveryFourthBlock)
+TEST_F (FeedFixture, SpectrumBandsAnalyseTheirBinEveryFourthBlock)
 {
     EXPECT_EQ (AnalysisFeed::binForBand (0), 1);
     EXPECT_EQ (AnalysisFeed::binForBand (31), 63);
     for (int band = 1; band < 32; ++band)
         EXPECT_GE (AnalysisFeed::binForBand (band), AnalysisFeed::binForBand (band - 1));
 
-    std::array<std::atomic<float>, 2> in {}, out {};
-    std::atomic<float> stage {};
-    std::array<std::atomic<float>, 32> bins {};
-    std::array<std::atomic<float>, 96> left {}, right {};
-    AnalysisFeed feed ({ in, out, stage, bins, left, right });
 
     // A block of 128 samples is its own frame: a cosine at bin 63 lights band 31 alone.
     juce::AudioBuffer<float> tone (2, 128);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     subject.processor.setStateInformation (data, (int) std::min<size_t> (size, INT32_MAX));
 
     // The blob is accepted only when it carries a tree rooted at PARAMETERS.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) std::min<size_t> (size, INT32_MAX));
+    const auto xml = xmlFromStateBlob (data, (int) std::min<size_t> (size, INT32_MAX));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
         subject.requireUnchangedSince (before);
 

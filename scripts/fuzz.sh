@@ -16,10 +16,15 @@ cmake --build "$root/build-fuzz" --parallel "$(nproc)" --target orlavent_fuzz_st
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+findings="$root/build-fuzz/findings"
+mkdir -p "$findings"
+status=0
 for target in state preset; do
     mkdir -p "$work/$target"
     cp "$root/fuzz/corpus/$target/"* "$work/$target/"
     echo "fuzzing $target for $seconds s"
-    (cd "$work" && "$root/build-fuzz/fuzz/orlavent_fuzz_$target" "$work/$target" \
-        -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -print_final_stats=1)
+    "$root/build-fuzz/fuzz/orlavent_fuzz_$target" "$work/$target" -artifact_prefix="$findings/$target-" \
+        -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -print_final_stats=1 || status=1
 done
+[ "$status" -eq 0 ] || echo "findings kept in $findings"
+exit "$status"

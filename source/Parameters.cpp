@@ -104,3 +104,28 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
 
     parameters.replaceState (newState);
 }
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes)
+{
+    const auto* text = static_cast<const char*> (data);
+
+    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) std::min<size_t> (numBytes, INT32_MAX)))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    return parseXmlText (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
+}

@@ -163,7 +163,8 @@ void OrlaventAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The layout of JUCE's getXmlFromBinary, read with a UTF-8 check first.
+    const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         replaceParameterState (parameters, juce::ValueTree::fromXml (*xml));

@@ -175,3 +175,23 @@ TEST (State, ValuesThatAreNoNumbersTakeTheDefaultAndHugeOnesAreLimited)
     for (const auto& spec : parameterTable)
         EXPECT_TRUE (std::isfinite (plainOf (processor, spec.id))) << spec.id;
 }
+
+TEST (State, TextThatIsNotUtf8IsRefused)
+{
+    // Found by fuzzing: a multi-byte character cut short at the end of a quoted
+    // value sent the XML parser one byte past the end of the text.
+    OrlaventAudioProcessor processor;
+    setPlain (processor, "glue", 0.9f);
+    const auto before = stateXml (processor);
+
+    const char cut[] = "<PARAMETERS><PARAM id=\"glue\" value=\"\xe2";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) sizeof (cut) - 1);
+    out.write (cut, sizeof (cut) - 1);
+    restore (processor, out.getMemoryBlock());
+    EXPECT_EQ (stateXml (processor), before);
+
+    EXPECT_EQ (parseXmlText ("\xff\xfe<PARAMETERS/>", 15), nullptr);
+    EXPECT_NE (parseXmlText ("<PARAMETERS/>", 13), nullptr);
+}

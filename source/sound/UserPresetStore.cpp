@@ -53,7 +53,11 @@ juce::File UserPresetStore::save (const juce::String& trimmedName, juce::ValueTr
 
 UserPresetStore::LoadResult UserPresetStore::load (const juce::File& file, juce::AudioProcessorValueTreeState& parameters)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return LoadResult::unreadable;
+
+    const auto xml = parseXmlText (bytes.getData(), bytes.getSize());
     if (xml == nullptr)
         return LoadResult::unreadable;
 

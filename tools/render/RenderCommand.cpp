@@ -135,9 +135,9 @@ namespace
             throw RenderError { "cannot read the state file " + file.getFullPathName() };
 
         // A saved state blob, or the XML of a user preset file.
-        auto xml = OrlaventAudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+        auto xml = xmlFromStateBlob (data.getData(), (int) data.getSize());
         if (xml == nullptr)
-            xml = juce::parseXML (data.toString());
+            xml = parseXmlText (data.getData(), data.getSize());
 
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
             throw RenderError { file.getFullPathName() + " is neither an Orlavent state nor an Orlavent preset" };

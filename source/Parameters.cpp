@@ -105,11 +105,36 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
     parameters.replaceState (newState);
 }
 
+namespace
+{
+    // Strict UTF-8, up to the first zero byte: every continuation byte is
+    // 10xxxxxx and no sequence is cut short. JUCE's own check lets malformed
+    // continuation bytes through.
+    bool isStrictUtf8 (const juce::uint8* bytes, size_t numBytes)
+    {
+        for (size_t i = 0; i < numBytes && bytes[i] != 0;)
+        {
+            const auto lead = bytes[i];
+            const size_t extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2
+                               : lead >= 0xf0 && lead <= 0xf4 ? 3 : 4;
+            if (extra == 4 || (extra > 0 && i + extra >= numBytes))
+                return false;
+
+            for (size_t k = 1; k <= extra; ++k)
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += extra + 1;
+        }
+        return true;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes)
 {
     const auto* text = static_cast<const char*> (data);
 
-    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) std::min<size_t> (numBytes, INT32_MAX)))
+    if (numBytes == 0 || numBytes > (size_t) INT32_MAX || ! isStrictUtf8 (static_cast<const juce::uint8*> (data), numBytes))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));

@@ -193,5 +193,7 @@ TEST (State, TextThatIsNotUtf8IsRefused)
     EXPECT_EQ (stateXml (processor), before);
 
     EXPECT_EQ (parseXmlText ("\xff\xfe<PARAMETERS/>", 15), nullptr);
+    EXPECT_EQ (parseXmlText ("<PARAMETERS a=\"\xea\xea\xea\"/>", 21), nullptr);   // malformed continuation bytes
+    EXPECT_NE (parseXmlText ("<PARAMETERS a=\"\xc3\xa9\"/>", 20), nullptr);       // a real two-byte character
     EXPECT_NE (parseXmlText ("<PARAMETERS/>", 13), nullptr);
 }

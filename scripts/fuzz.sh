@@ -24,7 +24,7 @@ for target in state preset; do
     cp "$root/fuzz/corpus/$target/"* "$work/$target/"
     echo "fuzzing $target for $seconds s"
     "$root/build-fuzz/fuzz/orlavent_fuzz_$target" "$work/$target" -artifact_prefix="$findings/$target-" \
-        -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -print_final_stats=1 || status=1
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=65536 -print_final_stats=1 || status=1
 done
 [ "$status" -eq 0 ] || echo "findings kept in $findings"
 exit "$status"

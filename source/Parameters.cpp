@@ -130,11 +130,71 @@ namespace
     }
 }
 
+namespace
+{
+    // A linear pass over the markup: every tag closes before the next one
+    // opens, and elements nest at most a few levels (a parameter tree has two).
+    // JUCE's parser can take seconds or longer on deeply broken nesting,
+    // which a damaged file must not turn into a hang.
+    bool isShallowWellFormedMarkup (const char* text, size_t numBytes)
+    {
+        constexpr int maxDepth = 8;
+        int depth = 0;
+        bool inTag = false;
+        char quote = 0;
+        size_t tagStart = 0;
+
+        for (size_t i = 0; i < numBytes && text[i] != 0; ++i)
+        {
+            const auto c = text[i];
+
+            if (! inTag)
+            {
+                if (c == '<')
+                {
+                    inTag = true;
+                    tagStart = i + 1;
+                }
+                continue;
+            }
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+
+            if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '<')
+            {
+                return false;
+            }
+            else if (c == '>')
+            {
+                inTag = false;
+                const auto first = tagStart < i ? text[tagStart] : '>';
+
+                if (first == '/')
+                    --depth;
+                else if (first != '?' && first != '!' && text[i - 1] != '/' && ++depth > maxDepth)
+                    return false;
+            }
+        }
+
+        return ! inTag;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes)
 {
     const auto* text = static_cast<const char*> (data);
 
-    if (numBytes == 0 || numBytes > (size_t) INT32_MAX || ! isStrictUtf8 (static_cast<const juce::uint8*> (data), numBytes))
+    if (numBytes == 0 || numBytes > (size_t) INT32_MAX || ! isStrictUtf8 (static_cast<const juce::uint8*> (data), numBytes)
+        || ! isShallowWellFormedMarkup (text, numBytes))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));

@@ -82,8 +82,9 @@ float readParameter (const juce::AudioProcessorValueTreeState& parameters, const
 void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
 
 // Parses bytes as the UTF-8 XML text of a parameter tree. Bytes that are not
-// valid UTF-8 are refused before parsing: a sequence cut short at the end
-// would send the parser past the end of the text.
+// valid UTF-8, and markup whose tags do not close or nest too deep, are
+// refused before parsing: JUCE's parser could read past the end of the text
+// or take unbounded time on them.
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes);
 
 // The XML of a state blob (magic, length, text), or nullptr when the blob is

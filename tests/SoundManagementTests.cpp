@@ -332,3 +332,26 @@ TEST_F (PresetBarFixture, SaveDialogOutlivingItsEditorDoesNothing)
     afterClose (1, "After Close");
     EXPECT_FALSE (temp.folder.getChildFile ("After Close.ovpreset.xml").existsAsFile());
 }
+
+TEST (UserPresetStore, BrokenNestingIsRefusedQuickly)
+{
+    // Found by fuzzing: tags opened inside tags kept JUCE's XML parser busy for
+    // many seconds. Such a file is refused before parsing.
+    TemporaryFolder temp;
+    OrlaventAudioProcessor processor;
+    const auto before = processor.parameters.copyState().toXmlString();
+    const auto file = temp.folder.getChildFile ("hang.ovpreset.xml");
+    const char bytes[] = "<AMEATRPEZS><PARAS><PARA<OTid=\x22eff<?xml version=\x221.0\x22 encoding=\x22UTF-8\x22?>\x0d?xml verison=\x221.0\x22 encoding=\x22UTF-ort\x22 valte=\x221\x22/></M8\x22?>\x0d\x0a";
+    temp.folder.createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (UserPresetStore::load (file, processor.parameters), UserPresetStore::LoadResult::unreadable);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);   // a hang guard, not a speed measure
+    EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
+
+    // Ordinary files still load.
+    writeFile (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS userPresetName=\"a > b\">\r\n"
+                     "  <PARAM id=\"effort\" value=\"0.5\"/>\r\n</PARAMETERS>\r\n");
+    EXPECT_EQ (UserPresetStore::load (file, processor.parameters), UserPresetStore::LoadResult::loaded);
+}

@@ -133,14 +133,15 @@ namespace
 namespace
 {
     // A linear pass over the markup: every tag closes before the next one
-    // opens, and elements nest at most a few levels (a parameter tree has two).
+    // opens, elements nest at most a few levels (a parameter tree has two), and
+    // "<?" and "<!" appear only before the root element.
     // JUCE's parser can take seconds or longer on deeply broken nesting,
     // which a damaged file must not turn into a hang.
     bool isShallowWellFormedMarkup (const char* text, size_t numBytes)
     {
         constexpr int maxDepth = 8;
         int depth = 0;
-        bool inTag = false;
+        bool inTag = false, seenElement = false;
         char quote = 0;
         size_t tagStart = 0;
 
@@ -178,9 +179,19 @@ namespace
                 inTag = false;
                 const auto first = tagStart < i ? text[tagStart] : '>';
 
+                // Declarations and processing instructions belong before the root element only.
+                if (first == '?' || first == '!')
+                {
+                    if (seenElement)
+                        return false;
+                    continue;
+                }
+
+                seenElement = true;
+
                 if (first == '/')
                     --depth;
-                else if (first != '?' && first != '!' && text[i - 1] != '/' && ++depth > maxDepth)
+                else if (text[i - 1] != '/' && ++depth > maxDepth)
                     return false;
             }
         }

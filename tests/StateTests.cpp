@@ -197,3 +197,18 @@ TEST (State, TextThatIsNotUtf8IsRefused)
     EXPECT_NE (parseXmlText ("<PARAMETERS a=\"\xc3\xa9\"/>", 20), nullptr);       // a real two-byte character
     EXPECT_NE (parseXmlText ("<PARAMETERS/>", 13), nullptr);
 }
+
+TEST (State, MarkupThatWouldStallTheParserIsRefused)
+{
+    // Found by fuzzing: "<?" inside the elements kept JUCE's XML parser busy for
+    // many seconds. Such a blob is refused before parsing.
+    OrlaventAudioProcessor processor;
+    const auto before = stateXml (processor);
+    const char blob[] = "VC2!\x9e\x00\x00\x00<\x3fxml version=\x221>0\x22 encoding=\x22UTF-8\x22\x3f> <parameters><PARAMi admeters><PARAMalue=\x223\x22/><\x3f> AM id=\x22efforon=\x221><PARAMalue=\x223\x22/><\x3f> AM id=\x22eeters><PA/></parameters>\x00";
+    processor.setStateInformation (blob, (int) sizeof (blob) - 1);
+    EXPECT_EQ (stateXml (processor), before);
+
+    EXPECT_EQ (parseXmlText ("<PARAMETERS><?pi?></PARAMETERS>", 31), nullptr);
+    EXPECT_EQ (parseXmlText ("<A><B><C><D><E><F><G><H><I></I></H></G></F></E></D></C></B></A>", 63), nullptr);
+    EXPECT_NE (parseXmlText ("<?xml version=\"1.0\"?> <PARAMETERS><PARAM id=\"effort\" value=\"0.5\"/></PARAMETERS>", 79), nullptr);
+}

@@ -60,8 +60,6 @@ public:
     void clearWhenOff (bool switchOn, float microRamp) noexcept;
 
     int getLoopLength() const noexcept { return loopLength; }
-    int getLoopPosition() const noexcept { return loopPosition; }
-    int getLoopRepeats() const noexcept { return loopRepeats; }
     bool isSilentFirst() const noexcept { return loopSilentFirst; }
     float getCloudFeedback (int channel) const noexcept { return cloudFeedback[channel]; }
     float getCloudSmooth (int channel) const noexcept { return cloudSmooth[channel]; }

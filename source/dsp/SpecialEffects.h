@@ -34,7 +34,6 @@ public:
     void process (juce::AudioBuffer<float>&, const BlockValues&, double hostBpm) noexcept;
 
     int getCaptureSize() const noexcept { return captureBuffer.getNumSamples(); }
-    int getCaptureWriteIndex() const noexcept { return captureWriteIndex; }
     float getRamp (int effect) const noexcept { return effect == 0 ? reverseRamp : (effect == 1 ? glitchRamp : microRamp); }
     int getGlitchCountdown() const noexcept { return glitchCountdown; }
     int getGlitchSlicePosition() const noexcept { return glitchSlicePosition; }

@@ -111,7 +111,7 @@ void ToneFilters::write (juce::dsp::IIR::Coefficients<float>& target, const Biqu
 
 void ToneFilters::updateToneFilters (int character, int focus, float effort) noexcept
 {
-    corners = cornersFor (character, focus, effort, sampleRate);
+    const auto corners = cornersFor (character, focus, effort, sampleRate);
     write (*lowPassCoefficients, lowPassFor (corners.lowPassHz, sampleRate));
     write (*highPassCoefficients, highPassFor (corners.highPassHz, sampleRate));
 }

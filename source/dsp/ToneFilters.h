@@ -22,13 +22,10 @@ public:
     void updateToneFilters (int character, int focus, float effort) noexcept;
     void process (juce::AudioBuffer<float>&) noexcept;
 
-    const Corners& currentCorners() const noexcept { return corners; }
-
 private:
     static void write (juce::dsp::IIR::Coefficients<float>&, const Biquad&) noexcept;
 
     double sampleRate = 44100.0;
-    Corners corners { 0.0f, 0.0f };
     juce::dsp::IIR::Coefficients<float>::Ptr highPassCoefficients, lowPassCoefficients;
     juce::dsp::IIR::Filter<float> toneHighPass[2], toneLowPass[2];
 };

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StateText.h"
 
 #include "PluginEditor.h"
 

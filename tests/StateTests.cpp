@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "StateText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "UserPresetStore.h"
+#include "StateText.h"
 
 #include "Parameters.h"
 

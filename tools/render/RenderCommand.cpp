@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "StateText.h"
 
 #include "PluginProcessor.h"
 #include "sound/FactoryPresets.h"

@@ -75,16 +75,24 @@ void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     focusEmphasis.reset();
     loudnessMatch.reset();
     analysis.reset();
+    modeCrossfade.prepare (sampleRate);
 
     const auto snapshot = ControlSnapshot::read (parameters);
+    specialEffects.prepare (sampleRate, startFrom (snapshot));
+    stateRestored = false;
+    playbackStarted = false;
+}
+
+BlockValues OrlaventAudioProcessor::startFrom (const ControlSnapshot& snapshot) noexcept
+{
     smoothedControls.jumpTo (snapshot);
     const auto values = BlockValues::from (smoothedControls, snapshot);
 
     outputGain.jumpTo (values.outputDb);
     lastCharacter = values.character;
     lastFocus = values.focus;
-    specialEffects.prepare (sampleRate, values);
-    modeCrossfade.prepare (sampleRate);
+    specialEffects.startRamps (values);
+    return values;
 }
 
 void OrlaventAudioProcessor::updateHostTempo() noexcept
@@ -103,6 +111,21 @@ void OrlaventAudioProcessor::detectModeChange (const BlockValues& values) noexce
     modeCrossfade.start (currentSampleRate);
     lastCharacter = values.character;
     lastFocus = values.focus;
+}
+
+BlockValues OrlaventAudioProcessor::controlsForBlock (const ControlSnapshot& snapshot, int numSamples) noexcept
+{
+    // Hosts often restore a saved state after prepareToPlay (an LV2 plugin is
+    // always prepared before its state arrives). Before the first block that
+    // state is the sound playback starts with, not a glide from the defaults.
+    const bool restoredBeforePlayback = stateRestored.exchange (false) && ! playbackStarted;
+    playbackStarted = true;
+
+    if (restoredBeforePlayback)
+        return startFrom (snapshot);
+
+    smoothedControls.glide (snapshot, numSamples, currentSampleRate);
+    return BlockValues::from (smoothedControls, snapshot);
 }
 
 void OrlaventAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -124,8 +147,7 @@ void OrlaventAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     dryBuffer.makeCopyOf (buffer, true);
 
     const auto snapshot = ControlSnapshot::read (parameters);
-    smoothedControls.glide (snapshot, numSamples, currentSampleRate);
-    const auto values = BlockValues::from (smoothedControls, snapshot);
+    const auto values = controlsForBlock (snapshot, numSamples);
     detectModeChange (values);
     analysis.publishStage (values.effort);
 
@@ -168,7 +190,10 @@ void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    {
         replaceParameterState (parameters, juce::ValueTree::fromXml (*xml));
+        stateRestored = true;
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

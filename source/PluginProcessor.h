@@ -71,11 +71,15 @@ private:
     void prepareBlockSizedStages (double sampleRate, int samplesPerBlock);
     void updateHostTempo() noexcept;
     void detectModeChange (const BlockValues&) noexcept;
+    BlockValues startFrom (const ControlSnapshot&) noexcept;
+    BlockValues controlsForBlock (const ControlSnapshot&, int numSamples) noexcept;
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
     double hostBpm = 120.0;
     SmoothedControls smoothedControls;
+    std::atomic<bool> stateRestored { false };   // set by the message thread, taken by the audio thread
+    bool playbackStarted = false;
     int lastCharacter = -1, lastFocus = -1;
     juce::Random random;
 

@@ -162,3 +162,56 @@ TEST (BlockDriver, LongerBlockThanAnnouncedIsProcessed)
     EXPECT_TRUE (allFinite (buffer));
     EXPECT_GT (buffer.getMagnitude (0, 1024), 0.0f);
 }
+
+TEST (BlockDriver, StateRestoredBeforeTheFirstBlockIsHeardAtOnce)
+{
+    OrlaventAudioProcessor saved;
+    for (const auto& [id, plain] : { std::pair { "effort", 1.0f }, { "output", -18.0f }, { "microLoop", 1.0f },
+                                     { "microAmount", 0.97f }, { "glitch", 1.0f }, { "character", 3.0f } })
+        setPlain (saved, id, plain);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    const auto render = [&state] (bool restoreAfterPrepare)
+    {
+        auto processor = std::make_unique<OrlaventAudioProcessor>();
+        processor->seedRandom (5);
+        if (! restoreAfterPrepare)
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+        processor->prepareToPlay (48000.0, 512);
+        if (restoreAfterPrepare)
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int b = 0; b < 4; ++b)
+        {
+            fillMusicLike (buffer, 48000.0, b * 512);
+            process (*processor, buffer);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        return left;
+    };
+
+    // As a host does when it prepares first and restores the session next.
+    EXPECT_EQ (render (true), render (false));
+}
+
+TEST (BlockDriver, StateRestoredDuringPlaybackGlides)
+{
+    OrlaventAudioProcessor saved;
+    setPlain (saved, "effort", 1.0f);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    auto processor = std::make_unique<OrlaventAudioProcessor>();
+    setPlain (*processor, "effort", 0.0f);
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    process (*processor, buffer);
+
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    process (*processor, buffer);
+    EXPECT_EQ (processor->stageReadout.load(), 0.0f);   // E = 0.26, gliding up from 0
+}

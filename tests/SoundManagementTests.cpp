@@ -341,7 +341,7 @@ TEST (UserPresetStore, BrokenNestingIsRefusedQuickly)
     OrlaventAudioProcessor processor;
     const auto before = processor.parameters.copyState().toXmlString();
     const auto file = temp.folder.getChildFile ("hang.ovpreset.xml");
-    const char bytes[] = "<AMEATRPEZS><PARAS><PARA<OTid=\x22eff<?xml version=\x221.0\x22 encoding=\x22UTF-8\x22?>\x0d?xml verison=\x221.0\x22 encoding=\x22UTF-ort\x22 valte=\x221\x22/></M8\x22?>\x0d\x0a";
+    const char bytes[] = "<AMEATRPEZS><PARAS><PARA<OTid=\x22" "eff<?xml version=\x22" "1.0\x22 encoding=\x22UTF-8\x22?>\x0d?xml verison=\x22" "1.0\x22 encoding=\x22UTF-ort\x22 valte=\x22" "1\x22/></M8\x22?>\x0d\x0a";
     temp.folder.createDirectory();
     ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
 

@@ -205,7 +205,7 @@ TEST (State, MarkupThatWouldStallTheParserIsRefused)
     // many seconds. Such a blob is refused before parsing.
     OrlaventAudioProcessor processor;
     const auto before = stateXml (processor);
-    const char blob[] = "VC2!\x9e\x00\x00\x00<\x3fxml version=\x221>0\x22 encoding=\x22UTF-8\x22\x3f> <parameters><PARAMi admeters><PARAMalue=\x223\x22/><\x3f> AM id=\x22efforon=\x221><PARAMalue=\x223\x22/><\x3f> AM id=\x22eeters><PA/></parameters>\x00";
+    const char blob[] = "VC2!\x9e\x00\x00\x00<\x3fxml version=\x22" "1>0\x22 encoding=\x22UTF-8\x22\x3f> <parameters><PARAMi admeters><PARAMalue=\x22" "3\x22/><\x3f> AM id=\x22" "efforon=\x22" "1><PARAMalue=\x22" "3\x22/><\x3f> AM id=\x22" "eeters><PA/></parameters>\x00";
     processor.setStateInformation (blob, (int) sizeof (blob) - 1);
     EXPECT_EQ (stateXml (processor), before);
 

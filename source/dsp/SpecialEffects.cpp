@@ -66,12 +66,15 @@ void SpecialEffects::prepare (double sampleRate, const BlockValues& values)
     glitchDirection = 1;
     glitchRatio = 1.0f;
 
-    // A switch that is on when playback starts is heard at once.
+    startRamps (values);
+    microLoop.reset();
+}
+
+void SpecialEffects::startRamps (const BlockValues& values) noexcept
+{
     reverseRamp = values.reverseOn ? 1.0f : 0.0f;
     glitchRamp = values.glitchOn ? 1.0f : 0.0f;
     microRamp = values.microOn ? 1.0f : 0.0f;
-
-    microLoop.reset();
 }
 
 void SpecialEffects::scheduleGlitch (const Settings& s, bool glitchActive) noexcept

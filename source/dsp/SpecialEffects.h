@@ -31,6 +31,8 @@ public:
     explicit SpecialEffects (juce::Random& sharedRandom) noexcept : random (sharedRandom) {}
 
     void prepare (double sampleRate, const BlockValues&);
+    // A switch that is on when playback starts is heard at once, not faded in.
+    void startRamps (const BlockValues&) noexcept;
     void process (juce::AudioBuffer<float>&, const BlockValues&, double hostBpm) noexcept;
 
     int getCaptureSize() const noexcept { return captureBuffer.getNumSamples(); }

@@ -153,9 +153,8 @@ TEST_P (HostedPlugin, HostTempoSetsTheMicroLoopLength)
     // In the first loop event the micro loop plays the silence recorded before
     // playback, so the output dips and jumps only at the loop's edges. At
     // 300 BPM the loop is at most 2400 samples long; at 30 BPM at least 3000.
-    if (juce::String (GetParam()) == "LV2")
-        GTEST_SKIP() << "JUCE's LV2 host re-creates the plugin on prepare and restores its parameters after activation; "
-                        "this measurement needs the effect on from the first sample";
+    // (JUCE's LV2 host re-creates the plugin on prepare and restores its state
+    // before the first block, which the plugin plays at once.)
 
     const auto largestJump = [this] (double bpm)
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -137,6 +138,44 @@ TEST (SpecialEffects, ReverseGrainPlaysTheRecordingBackwards)
 
     EXPECT_EQ (heard, (std::vector<int> { grain - 31, grain - 11 }));
     EXPECT_GT (buffer.getSample (0, grain + grain - 11), 2.0f * buffer.getSample (0, grain + grain - 31) * 0.9f);
+}
+
+TEST (SpecialEffects, WhileAllAreOffTheInputPassesAndIsStillRecorded)
+{
+    EffectControls off;
+    EffectsFixture fixture (off);
+
+    // Longer than the capture ring, so that recording wraps while idle.
+    const auto idleLength = fixture.effects.getCaptureSize() + 4000;
+    juce::AudioBuffer<float> block (2, 500), input (2, 500);
+    for (int start = 0; start < idleLength; start += 500)
+    {
+        fillMusicLike (block, 48000.0, start);
+        if (start + 500 == idleLength)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                juce::FloatVectorOperations::clear (block.getWritePointer (channel), 500);
+                block.setSample (channel, 400, 1.0f);   // 100 samples before the switch
+            }
+        input.makeCopyOf (block);
+        fixture.run (block, off);
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (0, std::memcmp (block.getReadPointer (channel), input.getReadPointer (channel), 500 * sizeof (float)));
+    }
+
+    // The reverse grain then reads backwards from the switch: the impulse comes out 99 samples later.
+    EffectControls reverse = off;
+    reverse.reverse = true;
+    reverse.reverseAmount = 1.0f;
+    juce::AudioBuffer<float> silence (2, 200);
+    silence.clear();
+    fixture.run (silence, reverse);
+
+    std::vector<int> heard;
+    for (int i = 0; i < 200; ++i)
+        if (silence.getSample (0, i) != 0.0f)
+            heard.push_back (i);
+    EXPECT_EQ (heard, std::vector<int> { 99 });
 }
 
 TEST (SpecialEffects, GlitchSchedulesAtOnceAfterBeingFullyOff)

@@ -141,6 +141,45 @@ TEST (SpaceReverb, SettingsFollowSpaceEffortAndCharacter)
     EXPECT_NEAR (SpaceReverb::settingsFor (valuesAt (0.5f, Characters::strange)).damping, 0.5f, 1e-6f);
 }
 
+TEST (SpaceReverb, SoundsExactlyLikeJuceReverb)
+{
+    // Stereo and mono, at two rates, through parameter changes that glide.
+    struct Case { double sampleRate; int channels; };
+    for (const auto& c : { Case { 48000.0, 2 }, Case { 44100.0, 2 }, Case { 48000.0, 1 } })
+    {
+        SpaceReverb ours;
+        ours.prepare (c.sampleRate);
+        juce::Reverb reference;
+        reference.setSampleRate (c.sampleRate);
+
+        juce::AudioBuffer<float> block (c.channels, 256), expected (c.channels, 256);
+        float largest = 0.0f, difference = 0.0f;
+        for (int b = 0; b < 120; ++b)
+        {
+            const auto values = valuesAt ((float) (b % 7) / 6.0f, b / 40 + Characters::warm, 0.42f, (float) (b % 5) / 4.0f);
+            const auto parameters = SpaceReverb::settingsFor (values);
+            fillMusicLike (block, c.sampleRate, b * 256);
+            expected.makeCopyOf (block);
+
+            ours.process (block, parameters);
+            reference.setParameters (parameters);
+            if (c.channels == 2)
+                reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), 256);
+            else
+                reference.processMono (expected.getWritePointer (0), 256);
+
+            for (int channel = 0; channel < c.channels; ++channel)
+                for (int i = 0; i < 256; ++i)
+                {
+                    largest = std::max (largest, std::abs (expected.getSample (channel, i)));
+                    difference = std::max (difference, std::abs (block.getSample (channel, i) - expected.getSample (channel, i)));
+                }
+        }
+        EXPECT_GT (largest, 0.1f);
+        EXPECT_LT (difference, 1e-6f) << c.sampleRate << " Hz, " << c.channels << " channels";
+    }
+}
+
 TEST (FocusEmphasis, DcSettlesAtEachFocussDocumentedGain)
 {
     struct Case { int focus; float effort; float expected; };

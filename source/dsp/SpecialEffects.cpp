@@ -109,6 +109,24 @@ void SpecialEffects::scheduleGlitch (const Settings& s, bool glitchActive) noexc
     glitchCountdown = (int) (sr * 0.001 * s.gapMs * (0.82 + 0.72 * (double) random.nextFloat()));
 }
 
+void SpecialEffects::record (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto capture = captureBuffer.getNumSamples();
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto run = std::min (numSamples - done, capture - captureWriteIndex);
+
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::copy (captureBuffer.getWritePointer (c, captureWriteIndex), channels[c] + done, run);
+
+        done += run;
+        captureWriteIndex += run;
+        if (captureWriteIndex == capture)
+            captureWriteIndex = 0;
+    }
+}
+
 void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValues& values, double hostBpm) noexcept
 {
     const auto capture = captureBuffer.getNumSamples();
@@ -119,8 +137,17 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         return;
 
     const auto s = settingsFor (values, currentSampleRate, hostBpm, capture);
-    const bool stereo = numChannels == 2;
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (numChannels - 1) };
+
+    // Nothing on and nothing fading out: the block passes as it is, and only
+    // the capture keeps recording so that a switch turned on has history.
+    if (! s.reverseOn && ! s.glitchOn && ! s.microOn && std::max ({ reverseRamp, glitchRamp, microRamp }) <= 0.0f)
+    {
+        record (channels, numChannels, numSamples);
+        return;
+    }
+
+    const bool stereo = numChannels == 2;
     float* rings[2] { captureBuffer.getWritePointer (0), captureBuffer.getWritePointer (1) };
 
     for (int i = 0; i < numSamples; ++i)

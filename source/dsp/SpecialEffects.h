@@ -46,6 +46,7 @@ public:
 
 private:
     void scheduleGlitch (const Settings&, bool glitchActive) noexcept;
+    void record (const float* const* channels, int numChannels, int numSamples) noexcept;
 
     juce::Random& random;
     double currentSampleRate = 44100.0;

@@ -10,11 +10,17 @@ set -euo pipefail
 app="$1"
 state_tool="$2"
 work=$(mktemp -d)
-export JACK_DEFAULT_SERVER="orlavent-test-$$-$RANDOM"
 pids=()
+jackd_pid=
 
 cleanup() {
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    # A server stopped by TERM leaves JACK's shared registry; a killed one keeps its slot there.
+    if [ -n "$jackd_pid" ]; then
+        kill -TERM "$jackd_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$jackd_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$jackd_pid" 2>/dev/null || true
+    fi
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -22,9 +28,21 @@ trap cleanup EXIT
 
 fail() { echo "FAILED: $*"; exit 1; }
 
-jackd --no-realtime -S -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null || fail "the JACK server did not start"
+# JACK's registry has eight server slots and frees a dead server's slot only
+# when a server of the same name starts again: a few fixed names, never new ones.
+for slot in 1 2 3 4; do
+    export JACK_DEFAULT_SERVER="orlavent-test-$slot"
+    jackd --no-realtime -S -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    for _ in $(seq 100); do
+        [ "$(jack_wait -c 2>/dev/null)" = running ] && break 2
+        kill -0 "$jackd_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$jackd_pid" 2>/dev/null || true
+    jackd_pid=
+done
+[ -n "$jackd_pid" ] || fail "the JACK server did not start: $(tail -n 3 "$work/jackd.log")"
 
 write_settings() {  # HOME folder, Base64 state
     mkdir -p "$1/.config"

@@ -77,7 +77,7 @@ void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     analysis.reset();
     modeCrossfade.prepare (sampleRate);
 
-    const auto snapshot = ControlSnapshot::read (parameters);
+    const auto snapshot = controls.read();
     specialEffects.prepare (sampleRate, startFrom (snapshot));
     stateRestored = false;
     playbackStarted = false;
@@ -146,7 +146,7 @@ void OrlaventAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     dryBuffer.makeCopyOf (buffer, true);
 
-    const auto snapshot = ControlSnapshot::read (parameters);
+    const auto snapshot = controls.read();
     const auto values = controlsForBlock (snapshot, numSamples);
     detectModeChange (values);
     analysis.publishStage (values.effort);

@@ -77,6 +77,7 @@ private:
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
     double hostBpm = 120.0;
+    ControlSource controls { parameters };
     SmoothedControls smoothedControls;
     std::atomic<bool> stateRestored { false };   // set by the message thread, taken by the audio thread
     bool playbackStarted = false;

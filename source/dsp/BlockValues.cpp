@@ -4,12 +4,23 @@
 
 #include <cmath>
 
-ControlSnapshot ControlSnapshot::read (const juce::AudioProcessorValueTreeState& parameters) noexcept
+ControlSource::ControlSource (const juce::AudioProcessorValueTreeState& parameters)
 {
-    // A restored state can carry any number; the chain only ever sees values in range.
-    return readWith ([&parameters] (const char* id)
+    size_t next = 0;
+    ControlSnapshot::readWith ([this, &parameters, &next] (const char* id)
     {
-        return limitToRange (parameters.getRawParameterValue (id)->load(), *findParameterSpec (id));
+        sources[next++] = { parameters.getRawParameterValue (id), findParameterSpec (id) };
+        return 0.0f;
+    });
+}
+
+ControlSnapshot ControlSource::read() const noexcept
+{
+    size_t next = 0;
+    return ControlSnapshot::readWith ([this, &next] (const char*)
+    {
+        const auto& source = sources[next++];
+        return limitToRange (source.value->load(), *source.spec);
     });
 }
 

@@ -19,11 +19,9 @@ struct ControlSnapshot
     float character, focus;
     float reverseGrain, reverseAmount, glitch, glitchAmount, microLoop, microAmount;
 
-    // Reads each parameter once, in the block driver's fixed order.
-    static ControlSnapshot read (const juce::AudioProcessorValueTreeState&) noexcept;
     static ControlSnapshot defaults() noexcept;
 
-private:
+    // Calls get (id) once per parameter, in the block driver's fixed order.
     template <typename Getter>
     static ControlSnapshot readWith (Getter&& get) noexcept
     {
@@ -45,6 +43,27 @@ private:
         s.microAmount   = get (ParameterIds::microAmount);
         return s;
     }
+};
+
+// Reads a snapshot from the parameters' atomics. They and their table entries
+// are looked up by id once, so that no block searches for them.
+class ControlSource
+{
+public:
+    explicit ControlSource (const juce::AudioProcessorValueTreeState&);
+
+    // A restored state can carry any number; the chain only ever sees values in range.
+    ControlSnapshot read() const noexcept;
+
+private:
+    struct Source
+    {
+        const std::atomic<float>* value = nullptr;
+        const ParameterSpec* spec = nullptr;
+    };
+
+    // In the order in which ControlSnapshot::readWith asks for them.
+    std::array<Source, parameterTable.size()> sources;
 };
 
 // The ten continuous controls, glided once per block with a 35 ms one-pole.

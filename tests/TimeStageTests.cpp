@@ -143,7 +143,8 @@ TEST (SpaceReverb, SettingsFollowSpaceEffortAndCharacter)
 
 TEST (SpaceReverb, SoundsExactlyLikeJuceReverb)
 {
-    // Stereo and mono, at two rates, through parameter changes that glide.
+    // Stereo and mono, at two rates, in blocks of 1 to 1500 samples, through
+    // parameter changes that glide.
     struct Case { double sampleRate; int channels; };
     for (const auto& c : { Case { 48000.0, 2 }, Case { 44100.0, 2 }, Case { 48000.0, 1 } })
     {
@@ -152,24 +153,27 @@ TEST (SpaceReverb, SoundsExactlyLikeJuceReverb)
         juce::Reverb reference;
         reference.setSampleRate (c.sampleRate);
 
-        juce::AudioBuffer<float> block (c.channels, 256), expected (c.channels, 256);
+        juce::AudioBuffer<float> block, expected;
         float largest = 0.0f, difference = 0.0f;
-        for (int b = 0; b < 120; ++b)
+        for (int b = 0, start = 0; b < 120; ++b)
         {
+            const auto length = b % 9 == 0 ? 1 : (b * 397) % 1500 + 1;
+            block.setSize (c.channels, length);
             const auto values = valuesAt ((float) (b % 7) / 6.0f, b / 40 + Characters::warm, 0.42f, (float) (b % 5) / 4.0f);
             const auto parameters = SpaceReverb::settingsFor (values);
-            fillMusicLike (block, c.sampleRate, b * 256);
+            fillMusicLike (block, c.sampleRate, start);
+            start += length;
             expected.makeCopyOf (block);
 
             ours.process (block, parameters);
             reference.setParameters (parameters);
             if (c.channels == 2)
-                reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), 256);
+                reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), length);
             else
-                reference.processMono (expected.getWritePointer (0), 256);
+                reference.processMono (expected.getWritePointer (0), length);
 
             for (int channel = 0; channel < c.channels; ++channel)
-                for (int i = 0; i < 256; ++i)
+                for (int i = 0; i < length; ++i)
                 {
                     largest = std::max (largest, std::abs (expected.getSample (channel, i)));
                     difference = std::max (difference, std::abs (block.getSample (channel, i) - expected.getSample (channel, i)));

@@ -1,5 +1,7 @@
 #include "SpaceReverb.h"
 
+#include <limits>
+
 namespace
 {
     // Freeverb's tunings at 44.1 kHz, and the right channel's extra length.
@@ -34,12 +36,16 @@ void SpaceReverb::prepare (double sampleRate)
     const auto allPassLength = [rate] (size_t channel, size_t j) { return scaledLength (rate, allPassTunings[j] + (int) channel * stereoSpread); };
 
     size_t total = 0;
+    runLength = std::numeric_limits<int>::max();
     for (size_t channel = 0; channel < 2; ++channel)
     {
         for (size_t j = 0; j < numCombs; ++j)
             total += (size_t) combLength (channel, j);
         for (size_t j = 0; j < numAllPasses; ++j)
+        {
             total += (size_t) allPassLength (channel, j);
+            runLength = std::min (runLength, allPassLength (channel, j));
+        }
     }
 
     storage.assign (total, 0.0f);
@@ -53,10 +59,13 @@ void SpaceReverb::prepare (double sampleRate)
     for (size_t channel = 0; channel < 2; ++channel)
     {
         for (size_t j = 0; j < numCombs; ++j)
-            place (combs[channel][j].ring, combLength (channel, j));
+            place (channels[channel].combs[j], combLength (channel, j));
         for (size_t j = 0; j < numAllPasses; ++j)
-            place (allPasses[channel][j].ring, allPassLength (channel, j));
+            place (channels[channel].allPasses[j], allPassLength (channel, j));
     }
+
+    for (auto* run : { &runInput, &runDamping, &runFeedback, &runOutput[0], &runOutput[1] })
+        run->assign ((size_t) runLength, 0.0f);
 
     for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
         smoother->reset (sampleRate, 0.01);
@@ -68,16 +77,14 @@ void SpaceReverb::reset() noexcept
 {
     std::fill (storage.begin(), storage.end(), 0.0f);
 
-    for (auto& channel : combs)
-        for (auto& comb : channel)
-        {
-            comb.ring.index = 0;
-            comb.last = 0.0f;
-        }
-
-    for (auto& channel : allPasses)
-        for (auto& allPass : channel)
-            allPass.ring.index = 0;
+    for (auto& channel : channels)
+    {
+        for (auto& comb : channel.combs)
+            comb.index = 0;
+        for (auto& allPass : channel.allPasses)
+            allPass.index = 0;
+        channel.combLast.fill (0.0f);
+    }
 }
 
 void SpaceReverb::setParameters (const juce::Reverb::Parameters& p) noexcept
@@ -93,37 +100,111 @@ void SpaceReverb::setParameters (const juce::Reverb::Parameters& p) noexcept
     feedback.setTargetValue (frozen ? 1.0f : p.roomSize * 0.28f + 0.7f);
 }
 
+void SpaceReverb::runCombs (Channel& channel, float* sum, int count) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        // A stretch in which no comb's ring wraps.
+        auto stretch = count - done;
+        std::array<float*, numCombs> rings;
+        for (size_t j = 0; j < numCombs; ++j)
+        {
+            stretch = std::min (stretch, channel.combs[j].untilWrap());
+            rings[j] = channel.combs[j].now();
+        }
+
+        auto last = channel.combLast;
+        for (int i = 0; i < stretch; ++i)
+        {
+            const auto input = runInput[(size_t) (done + i)];
+            const auto damp = runDamping[(size_t) (done + i)];
+            const auto feedbackNow = runFeedback[(size_t) (done + i)];
+            float out = 0.0f;
+
+            for (size_t j = 0; j < numCombs; ++j)
+            {
+                const auto output = rings[j][i];
+                last[j] = (output * (1.0f - damp)) + (last[j] * damp);
+                undenormalise (last[j]);
+                auto next = input + (last[j] * feedbackNow);
+                undenormalise (next);
+                rings[j][i] = next;
+                out += output;
+            }
+
+            sum[done + i] = out;
+        }
+
+        channel.combLast = last;
+        for (auto& comb : channel.combs)
+            comb.advance (stretch);
+        done += stretch;
+    }
+}
+
+void SpaceReverb::runAllPass (Ring& ring, float* samples, int count) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        const auto stretch = std::min (count - done, ring.untilWrap());
+        auto* buffered = ring.now();
+        auto* x = samples + done;
+
+        for (int i = 0; i < stretch; ++i)
+        {
+            const auto value = buffered[i];
+            auto next = x[i] + (value * 0.5f);
+            undenormalise (next);
+            buffered[i] = next;
+            x[i] = value - x[i];
+        }
+
+        ring.advance (stretch);
+        done += stretch;
+    }
+}
+
 template <size_t numChannels>
 void SpaceReverb::processFrames (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const auto input = (numChannels == 2 ? left[i] + right[i] : left[i]) * inputGain;
-        float out[2] {};
+        const auto count = std::min (runLength, numSamples - start);
+        auto* l = left + start;
+        auto* r = numChannels == 2 ? right + start : nullptr;
 
-        const auto damp = damping.getNextValue();
-        const auto feedbackNow = feedback.getNextValue();
-
-        for (size_t j = 0; j < numCombs; ++j)
-            for (size_t c = 0; c < numChannels; ++c)
-                out[c] += combs[c][j].process (input, damp, feedbackNow);
-
-        for (size_t j = 0; j < numAllPasses; ++j)
-            for (size_t c = 0; c < numChannels; ++c)
-                out[c] = allPasses[c][j].process (out[c]);
-
-        const auto dry = dryGain.getNextValue();
-        const auto wet1 = wetGain1.getNextValue();
-
-        if constexpr (numChannels == 2)
+        for (int i = 0; i < count; ++i)
         {
-            const auto wet2 = wetGain2.getNextValue();
-            left[i] = out[0] * wet1 + out[1] * wet2 + left[i] * dry;
-            right[i] = out[1] * wet1 + out[0] * wet2 + right[i] * dry;
+            runInput[(size_t) i] = (numChannels == 2 ? l[i] + r[i] : l[i]) * inputGain;
+            runDamping[(size_t) i] = damping.getNextValue();
+            runFeedback[(size_t) i] = feedback.getNextValue();
         }
-        else
+
+        for (size_t c = 0; c < numChannels; ++c)
         {
-            left[i] = out[0] * wet1 + left[i] * dry;
+            auto* out = runOutput[c].data();
+            runCombs (channels[c], out, count);
+            for (auto& allPass : channels[c].allPasses)
+                runAllPass (allPass, out, count);
+        }
+
+        const auto* outL = runOutput[0].data();
+        const auto* outR = runOutput[1].data();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto dry = dryGain.getNextValue();
+            const auto wet1 = wetGain1.getNextValue();
+
+            if constexpr (numChannels == 2)
+            {
+                const auto wet2 = wetGain2.getNextValue();
+                l[i] = outL[i] * wet1 + outR[i] * wet2 + l[i] * dry;
+                r[i] = outR[i] * wet1 + outL[i] * wet2 + r[i] * dry;
+            }
+            else
+            {
+                l[i] = outL[i] * wet1 + l[i] * dry;
+            }
         }
     }
 }

@@ -9,8 +9,9 @@
 
 // JUCE's reverb (eight parallel combs and four series all-passes per channel),
 // set from space, effort and character. It computes exactly what juce::Reverb
-// does, sample for sample; only its ring indices wrap by comparison instead of
-// by division, which made the reverb a third of the whole chain's cost.
+// does, sample for sample, but in runs where no ring wraps, and each all-pass
+// over a whole run: a run is never longer than the shortest ring, so no filter
+// reads what the same run wrote.
 class SpaceReverb
 {
 public:
@@ -36,44 +37,21 @@ private:
         float* samples = nullptr;
         int size = 0, index = 0;
 
-        float read() const noexcept { return samples[index]; }
-        void writeAndAdvance (float value) noexcept
+        int untilWrap() const noexcept { return size - index; }
+        float* now() const noexcept { return samples + index; }
+        void advance (int count) noexcept
         {
-            samples[index] = value;
-            if (++index == size)
+            index += count;
+            if (index == size)
                 index = 0;
         }
     };
 
-    struct Comb
+    struct Channel
     {
-        Ring ring;
-        float last = 0.0f;
-
-        float process (float input, float damp, float feedback) noexcept
-        {
-            const auto output = ring.read();
-            last = (output * (1.0f - damp)) + (last * damp);
-            undenormalise (last);
-            auto next = input + (last * feedback);
-            undenormalise (next);
-            ring.writeAndAdvance (next);
-            return output;
-        }
-    };
-
-    struct AllPass
-    {
-        Ring ring;
-
-        float process (float input) noexcept
-        {
-            const auto buffered = ring.read();
-            auto next = input + (buffered * 0.5f);
-            undenormalise (next);
-            ring.writeAndAdvance (next);
-            return buffered - input;
-        }
+        std::array<Ring, numCombs> combs;
+        std::array<float, numCombs> combLast {};
+        std::array<Ring, numAllPasses> allPasses;
     };
 
     // The same rounding juce::Reverb applies against denormals.
@@ -84,12 +62,18 @@ private:
     }
 
     void setParameters (const juce::Reverb::Parameters&) noexcept;
+    void runCombs (Channel&, float* sum, int count) noexcept;
+    static void runAllPass (Ring&, float* samples, int count) noexcept;
     template <size_t numChannels>
     void processFrames (float* left, float* right, int numSamples) noexcept;
 
     std::vector<float> storage;
-    std::array<std::array<Comb, numCombs>, 2> combs;
-    std::array<std::array<AllPass, numAllPasses>, 2> allPasses;
+    std::array<Channel, 2> channels;
     juce::LinearSmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
     float inputGain = 0.015f;
+
+    // Per run: the comb input, the glided damping and feedback, each channel's reverb.
+    int runLength = 1;
+    std::vector<float> runInput, runDamping, runFeedback;
+    std::array<std::vector<float>, 2> runOutput;
 };

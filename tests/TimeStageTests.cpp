@@ -123,6 +123,64 @@ TEST (CharacterEcho, LineFreezesWhileTheCharacterHasNoEcho)
     EXPECT_LT (echoEnergyAfterReturn (false), 1e-9);
 }
 
+TEST (MotionChorus, SoundsExactlyLikeJuceChorus)
+{
+    // Stereo and mono through setting changes that glide, and a second
+    // prepare for a larger block in the middle, as the block driver does.
+    for (const int channels : { 2, 1 })
+    {
+        const auto prepare = [channels] (auto& chorus, int blockSize)
+        {
+            chorus.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        };
+        MotionChorus ours;
+        juce::dsp::Chorus<float> reference;
+        const auto prepareReference = [&] (int blockSize)
+        {
+            prepare (reference, blockSize);
+            reference.setCentreDelay (7.5f);
+            reference.setFeedback (0.06f);
+        };
+        prepare (ours, 512);
+        prepareReference (512);
+
+        juce::AudioBuffer<float> block, expected;
+        float largest = 0.0f, difference = 0.0f;
+        for (int b = 0, start = 0; b < 150; ++b)
+        {
+            const auto length = b == 70 ? 2000 : (b * 211) % 512 + 1;
+            if (b == 70)
+            {
+                prepare (ours, length);
+                prepareReference (length);
+            }
+
+            const auto s = MotionChorus::settingsFor (valuesAt ((float) (b % 6) / 5.0f, (b / 25) % 6, (float) (b % 4) / 3.0f));
+            block.setSize (channels, length);
+            fillMusicLike (block, 48000.0, start);
+            start += length;
+            expected.makeCopyOf (block);
+
+            ours.process (block, s);
+            reference.setRate (s.rate);
+            reference.setDepth (s.depth);
+            reference.setFeedback (s.feedback);
+            reference.setMix (s.mix);
+            juce::dsp::AudioBlock<float> referenceBlock (expected);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
+
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < length; ++i)
+                {
+                    largest = std::max (largest, std::abs (expected.getSample (channel, i)));
+                    difference = std::max (difference, std::abs (block.getSample (channel, i) - expected.getSample (channel, i)));
+                }
+        }
+        EXPECT_GT (largest, 0.1f);
+        EXPECT_LT (difference, 1e-6f) << channels << " channels";
+    }
+}
+
 TEST (SpaceReverb, SettingsFollowSpaceEffortAndCharacter)
 {
     const auto warmAtZero = SpaceReverb::settingsFor (valuesAt (0.0f, Characters::warm, 0.0f, 0.5f));

@@ -1,6 +1,5 @@
 #include "MotionChorus.h"
 
-#include "ChannelBlock.h"
 
 MotionChorus::Settings MotionChorus::settingsFor (const BlockValues& v) noexcept
 {
@@ -21,21 +20,133 @@ MotionChorus::Settings MotionChorus::settingsFor (const BlockValues& v) noexcept
 
 void MotionChorus::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    chorus.prepare (spec);
-    chorus.setCentreDelay (7.5f);
-    chorus.setFeedback (0.06f);
+    sampleRate = spec.sampleRate;
+    phaseIncrementPerHz = juce::MathConstants<float>::twoPi / (float) sampleRate;
+
+    // Room for the deepest sweep around the longest centre the design allows.
+    const auto longestDelay = (int) std::ceil ((maximumModulationMs * 1.0f * depthScale + 100.0f) * sampleRate / 1000.0);
+    lineSize = std::max (4, longestDelay + 2);
+    line.setSize (maxChannels, lineSize);
+
+    const auto blockSize = (int) spec.maximumBlockSize;
+    delaysInSamples.assign ((size_t) blockSize, 0.0f);
+    dry.setSize (maxChannels, blockSize);
+
+    // Everything starts at the last settings, then the feedback glides to its resting value.
+    setTargets (current);
+    reset();
+    current.feedback = restingFeedback;
+    setTargets (current);
+}
+
+void MotionChorus::reset() noexcept
+{
+    line.clear();
+    position.fill (0);
+    lastOutput.fill (0.0f);
+    phase = 0.0f;
+
+    frequency.reset (sampleRate, 0.05);
+    lfoDepth.reset (sampleRate, 0.05);
+    dryGain.reset (sampleRate, 0.05);
+    wetGain.reset (sampleRate, 0.05);
+    for (auto& gain : feedbackGain)
+        gain.reset (sampleRate, 0.05);
+}
+
+void MotionChorus::setTargets (const Settings& s) noexcept
+{
+    current = s;
+    const auto mix = juce::jlimit (0.0f, 1.0f, s.mix);
+
+    frequency.setTargetValue (s.rate);
+    lfoDepth.setTargetValue (s.depth * depthScale);
+    dryGain.setTargetValue (1.0f - mix);
+    wetGain.setTargetValue (mix);
+    for (auto& gain : feedbackGain)
+        gain.setTargetValue (s.feedback);
+}
+
+void MotionChorus::computeDelays (int numSamples) noexcept
+{
+    const auto pi = juce::MathConstants<float>::pi;
+    const auto twoPi = juce::MathConstants<float>::twoPi;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto read = phase;
+        auto next = read + phaseIncrementPerHz * frequency.getNextValue();
+        while (next >= twoPi)
+            next -= twoPi;
+        phase = next;
+
+        const auto lfo = std::sin (read - pi) * lfoDepth.getNextValue();
+
+        const auto delayMs = std::max (1.0f, maximumModulationMs * lfo + centreDelayMs);
+        delaysInSamples[(size_t) i] = (float) (delayMs * sampleRate / 1000.0);
+    }
+}
+
+inline float MotionChorus::delayed (int channel, float input, float delaySamples) noexcept
+{
+    auto* samples = line.getWritePointer (channel);
+    auto& newest = position[(size_t) channel];
+    samples[newest] = input;
+
+    const auto delay = juce::jlimit (0.0f, (float) (lineSize - 2), delaySamples);
+    const auto whole = (int) delay;   // the floor, as the delay is never negative
+    const auto fraction = delay - (float) whole;
+
+    auto first = newest + whole;
+    auto second = first + 1;
+    if (second >= lineSize)
+    {
+        first -= first >= lineSize ? lineSize : 0;
+        second -= lineSize;
+    }
+
+    const auto a = samples[first];
+    const auto b = samples[second];
+    newest = newest == 0 ? lineSize - 1 : newest - 1;
+    return a + fraction * (b - a);
 }
 
 void MotionChorus::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
 {
-    chorus.setRate (s.rate);
-    chorus.setDepth (s.depth);
-    chorus.setFeedback (s.feedback);
-    chorus.setMix (s.mix);
+    setTargets (s);
 
-    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+    const auto numChannels = std::min (buffer.getNumChannels(), maxChannels);
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
         return;
 
-    auto block = processedChannels (buffer);
-    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+    computeDelays (numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        dry.copyFrom (channel, 0, samples, numSamples);
+        auto& gain = feedbackGain[(size_t) channel];
+        auto& last = lastOutput[(size_t) channel];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto output = delayed (channel, samples[i] - last, delaysInSamples[(size_t) i]);
+            samples[i] = output;
+            last = output * gain.getNextValue();
+        }
+    }
+
+    // The wet and dry gains glide once per sample for all channels together.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto wet = wetGain.getNextValue();
+        const auto dryNow = dryGain.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            samples[i] = samples[i] * wet + dry.getSample (channel, i) * dryNow;
+        }
+    }
 }

@@ -158,6 +158,60 @@ TEST (ToneFilters, CoefficientsMatchJucesButterworthDesigns)
         }
 }
 
+TEST (ToneFilters, FilterExactlyLikeJuceIirFilters)
+{
+    // The same coefficients through juce::dsp::IIR::Filter, high-pass then
+    // low-pass per channel, while character, focus and effort change.
+    for (const int channels : { 2, 1 })
+    {
+        ToneFilters tone;
+        tone.prepare ({ 48000.0, 512, 2 });
+        juce::dsp::IIR::Filter<float> highPass[2], lowPass[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            highPass[c].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+            lowPass[c].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        }
+
+        juce::AudioBuffer<float> block, expected;
+        float largest = 0.0f, difference = 0.0f;
+        for (int b = 0, start = 0; b < 120; ++b)
+        {
+            const auto character = b % 6, focus = (b / 6) % 4;
+            const auto effort = (float) (b % 5) / 4.0f;
+            const auto length = (b * 157) % 600 + 1;
+            block.setSize (channels, length);
+            fillMusicLike (block, 48000.0, start);
+            start += length;
+            expected.makeCopyOf (block);
+
+            tone.updateToneFilters (character, focus, effort);
+            tone.process (block);
+
+            const auto corners = ToneFilters::cornersFor (character, focus, effort, 48000.0);
+            const auto hp = ToneFilters::highPassFor (corners.highPassHz, 48000.0);
+            const auto lp = ToneFilters::lowPassFor (corners.lowPassHz, 48000.0);
+            for (int c = 0; c < channels; ++c)
+            {
+                *highPass[c].coefficients = juce::dsp::IIR::Coefficients<float> (hp.b0, hp.b1, hp.b2, 1.0f, hp.a1, hp.a2);
+                *lowPass[c].coefficients = juce::dsp::IIR::Coefficients<float> (lp.b0, lp.b1, lp.b2, 1.0f, lp.a1, lp.a2);
+                float* samples[] { expected.getWritePointer (c) };
+                juce::dsp::AudioBlock<float> channel (samples, 1, (size_t) length);
+                highPass[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
+                lowPass[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
+
+                for (int i = 0; i < length; ++i)
+                {
+                    largest = std::max (largest, std::abs (expected.getSample (c, i)));
+                    difference = std::max (difference, std::abs (block.getSample (c, i) - expected.getSample (c, i)));
+                }
+            }
+        }
+        EXPECT_GT (largest, 0.1f);
+        EXPECT_LT (difference, 1e-6f) << channels << " channels";
+    }
+}
+
 TEST (ToneFilters, WorkAtLowSampleRates)
 {
     for (const double sampleRate : { 22050.0, 32000.0 })

@@ -24,6 +24,16 @@ namespace
             default:      return 10800.0f + 3700.0f * effort;
         }
     }
+
+    // One sample through a biquad, in juce::dsp::IIR::Filter's order of operations.
+    template <typename Coefficients, typename State>
+    float filterSample (const Coefficients& q, State& state, float input) noexcept
+    {
+        const auto output = (input * q.b0) + state.lv1;
+        state.lv1 = (input * q.b1) - (output * q.a1) + state.lv2;
+        state.lv2 = (input * q.b2) - (output * q.a2);
+        return output;
+    }
 }
 
 ToneFilters::Corners ToneFilters::cornersFor (int character, int focus, float effort, double sampleRate) noexcept
@@ -66,72 +76,55 @@ ToneFilters::Biquad ToneFilters::highPassFor (float frequency, double sampleRate
              c1 * (1.0f - juce::MathConstants<float>::sqrt2 * n + nSquared) };
 }
 
-ToneFilters::ToneFilters()
-    : highPassCoefficients (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 30.0)),
-      lowPassCoefficients (juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 5000.0))
-{
-    // One coefficient set per filter type, shared by both channels.
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        toneHighPass[channel].coefficients = highPassCoefficients;
-        toneLowPass[channel].coefficients = lowPassCoefficients;
-    }
-}
-
 void ToneFilters::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    const juce::dsp::ProcessSpec mono { spec.sampleRate, spec.maximumBlockSize, 1 };
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        toneHighPass[channel].prepare (mono);
-        toneLowPass[channel].prepare (mono);
-    }
+    reset();
 }
 
 void ToneFilters::reset() noexcept
 {
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        toneHighPass[channel].reset();
-        toneLowPass[channel].reset();
-    }
-}
-
-void ToneFilters::write (juce::dsp::IIR::Coefficients<float>& target, const Biquad& q) noexcept
-{
-    auto* raw = target.getRawCoefficients();   // b0 b1 b2 a1 a2, already divided by a0 = 1
-    raw[0] = q.b0;
-    raw[1] = q.b1;
-    raw[2] = q.b2;
-    raw[3] = q.a1;
-    raw[4] = q.a2;
+    highPassState.fill ({});
+    lowPassState.fill ({});
 }
 
 void ToneFilters::updateToneFilters (int character, int focus, float effort) noexcept
 {
     const auto corners = cornersFor (character, focus, effort, sampleRate);
-    write (*lowPassCoefficients, lowPassFor (corners.lowPassHz, sampleRate));
-    write (*highPassCoefficients, highPassFor (corners.highPassHz, sampleRate));
+    lowPass = lowPassFor (corners.lowPassHz, sampleRate);
+    highPass = highPassFor (corners.highPassHz, sampleRate);
+}
+
+template <int numChannels>
+void ToneFilters::processFrames (float* const* channels, int numSamples) noexcept
+{
+    const auto hp = highPass;
+    const auto lp = lowPass;
+    auto hpState = highPassState;
+    auto lpState = lowPassState;
+
+    for (int i = 0; i < numSamples; ++i)
+        for (size_t c = 0; c < numChannels; ++c)
+            channels[c][i] = filterSample (lp, lpState[c], filterSample (hp, hpState[c], channels[c][i]));
+
+    for (auto* state : { &hpState, &lpState })
+        for (auto& s : *state)
+        {
+            juce::dsp::util::snapToZero (s.lv1);
+            juce::dsp::util::snapToZero (s.lv2);
+        }
+
+    highPassState = hpState;
+    lowPassState = lpState;
 }
 
 void ToneFilters::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto numChannels = std::min (buffer.getNumChannels(), 2);
-    const auto numSamples = (size_t) buffer.getNumSamples();
-
-    if (numSamples == 0)
+    if (buffer.getNumSamples() == 0)
         return;
 
-    // Each filter runs over the whole channel in turn: the same arithmetic as
-    // low-pass(high-pass(x)) sample by sample, without the per-sample dispatch.
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        float* samples[] { buffer.getWritePointer (channel) };
-        juce::dsp::AudioBlock<float> block (samples, 1, numSamples);
-        const juce::dsp::ProcessContextReplacing<float> context (block);
-        toneHighPass[channel].process (context);
-        toneLowPass[channel].process (context);
-    }
+    if (buffer.getNumChannels() >= 2)
+        processFrames<2> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
+    else if (buffer.getNumChannels() == 1)
+        processFrames<1> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
 }

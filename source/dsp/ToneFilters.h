@@ -2,9 +2,12 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 // A 2nd-order high-pass then a 2nd-order low-pass per channel, corners chosen by
-// character and focus. Coefficients are rewritten in place every block, so the
-// audio thread never creates coefficient objects.
+// character and focus, with new coefficients every block. Each filter computes
+// exactly what juce::dsp::IIR::Filter does (transposed direct form II), but both
+// channels run in one pass, so that their four filters overlap in time.
 class ToneFilters
 {
 public:
@@ -15,17 +18,17 @@ public:
     static Biquad lowPassFor (float frequency, double sampleRate) noexcept;
     static Biquad highPassFor (float frequency, double sampleRate) noexcept;
 
-    ToneFilters();
-
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
     void updateToneFilters (int character, int focus, float effort) noexcept;
     void process (juce::AudioBuffer<float>&) noexcept;
 
 private:
-    static void write (juce::dsp::IIR::Coefficients<float>&, const Biquad&) noexcept;
+    struct State { float lv1 = 0.0f, lv2 = 0.0f; };
+    template <int numChannels>
+    void processFrames (float* const* channels, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
-    juce::dsp::IIR::Coefficients<float>::Ptr highPassCoefficients, lowPassCoefficients;
-    juce::dsp::IIR::Filter<float> toneHighPass[2], toneLowPass[2];
+    Biquad highPass { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, lowPass { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };   // until the first update
+    std::array<State, 2> highPassState, lowPassState;
 };

@@ -23,17 +23,33 @@ inline float wrapPosition (float q, float length) noexcept
     return q;
 }
 
-// Linear interpolation at position q of one channel of a ring of `size` samples;
-// q is first brought into 0..size.
-inline float readRing (const float* ring, int size, float q) noexcept
+// A fractional position in a ring of `size` samples, located once and then
+// read from any channel: q is first brought into 0..size.
+struct RingPoint
+{
+    int index = 0, next = 0;
+    float fraction = 0.0f;
+};
+
+inline RingPoint locateInRing (int size, float q) noexcept
 {
     q = wrapPosition (q, (float) size);
 
     // Rounding can leave q a hair below 0 or at `size`; the index stays inside either way.
     const auto whole = (int) q;
     const auto index = whole < 0 ? 0 : (whole < size ? whole : size - 1);
-    const auto next = index + 1 == size ? 0 : index + 1;
-    return ring[index] + (ring[next] - ring[index]) * (q - (float) whole);
+    return { index, index + 1 == size ? 0 : index + 1, q - (float) whole };
+}
+
+// Linear interpolation between a point's two samples.
+inline float readAt (const float* ring, RingPoint point) noexcept
+{
+    return ring[point.index] + (ring[point.next] - ring[point.index]) * point.fraction;
+}
+
+inline float readRing (const float* ring, int size, float q) noexcept
+{
+    return readAt (ring, locateInRing (size, q));
 }
 
 // An integer index brought into 0..size-1.

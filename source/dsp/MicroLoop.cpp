@@ -1,6 +1,5 @@
 #include "MicroLoop.h"
 
-#include "EffectShared.h"
 #include "FastMath.h"
 
 #include <cmath>
@@ -138,7 +137,7 @@ void MicroLoop::schedule (const Settings& s, juce::Random& random, double sample
     }
 }
 
-MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microRamp) const noexcept
+MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microRamp, int captureSize) const noexcept
 {
     SampleValues v;
     v.workingLength = std::max (minimumLength, loopLength > 0 ? loopLength : s.baseLength);
@@ -155,12 +154,12 @@ MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microR
     v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
 
     if (v.active)
-        addReadPositions (v);
+        addReadPositions (v, captureSize);
 
     return v;
 }
 
-void MicroLoop::addReadPositions (SampleValues& v) const noexcept
+void MicroLoop::addReadPositions (SampleValues& v, int captureSize) const noexcept
 {
     const auto length = (float) v.workingLength;
 
@@ -191,6 +190,18 @@ void MicroLoop::addReadPositions (SampleValues& v) const noexcept
 
     for (int k = 0; k < 4; ++k)
         v.tapRead[k] = o * cloudTapRatio[k] + cloudTapOffset[k];
+
+    // Both channels read at these points; only the right one's cloud taps lie elsewhere.
+    const auto start = (float) loopStart;
+    v.mainPoint = locateInRing (captureSize, v.mainRead + start);
+    v.stereoPoint = locateInRing (captureSize, v.stereoRead + start);
+    for (int layer = 0; layer < 3; ++layer)
+        if (loopLayers[layer])
+            v.layerPoint[layer] = locateInRing (captureSize, v.layerRead[layer] + start);
+    if (v.fading)
+        v.fadePoint = locateInRing (captureSize, v.fadeRead + (float) previousLoop.start);
+    for (int k = 0; k < 4; ++k)
+        v.tapPoint[k] = locateInRing (captureSize, wrapPosition (v.tapRead[k], length) + start);
 }
 
 float MicroLoop::processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v,
@@ -200,11 +211,9 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
         return y;
 
     const auto length = (float) v.workingLength;
-    const auto start = (float) loopStart;
-    const auto read = [capture, captureSize, start] (float q) { return readRing (capture, captureSize, q + start); };
     const bool rightOfStereo = stereo && channel == 1;
 
-    auto loop = read (v.mainRead);
+    auto loop = readAt (capture, v.mainPoint);
     auto weightSum = 1.0f;
     int enabledLayers = 0;
 
@@ -214,20 +223,22 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
             continue;
 
         ++enabledLayers;
-        loop += s.layerWeight[layer] * read (v.layerRead[layer]);
+        loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
         weightSum += s.layerWeight[layer];
     }
     loop /= std::max (weightSum, 1.0f);
 
     if (rightOfStereo && s.micC > 0.3f)
-        loop = 0.74f * loop + 0.26f * read (v.stereoRead);
+        loop = 0.74f * loop + 0.26f * readAt (capture, v.stereoPoint);
 
     if (v.fading)
-        loop = loop * v.fadeIn + readRing (capture, captureSize, v.fadeRead + (float) previousLoop.start) * v.fadeOut;
+        loop = loop * v.fadeIn + readAt (capture, v.fadePoint) * v.fadeOut;
 
     float cloud = 0.0f;
+    const auto start = (float) loopStart;
     for (int k = 0; k < 4; ++k)
-        cloud += read (wrapPosition (rightOfStereo ? v.tapRead[k] + length * rightTapShift[k] : v.tapRead[k], length));
+        cloud += rightOfStereo ? readRing (capture, captureSize, wrapPosition (v.tapRead[k] + length * rightTapShift[k], length) + start)
+                               : readAt (capture, v.tapPoint[k]);
     cloud *= 0.25f;
 
     auto& smooth = cloudSmooth[channel];

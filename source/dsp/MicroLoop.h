@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockValues.h"
+#include "EffectShared.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -31,7 +32,8 @@ public:
     };
 
     // What every channel of one sample shares: gains and read positions
-    // (relative to the loop start, or to the previous loop's start for the fade).
+    // (relative to the loop start, or to the previous loop's start for the
+    // fade), and where those positions lie in the capture ring.
     struct SampleValues
     {
         int workingLength = minimumLength;
@@ -42,6 +44,8 @@ public:
         bool fading = false;
         float fadeRead = 0, fadeIn = 0, fadeOut = 0;
         float tapRead[4] {};
+        RingPoint mainPoint, stereoPoint, fadePoint;
+        RingPoint layerPoint[3], tapPoint[4];
     };
 
     static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
@@ -50,8 +54,8 @@ public:
     void reset() noexcept;
 
     void schedule (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize, float microRamp) noexcept;
-    SampleValues sampleValues (const Settings&, float microRamp) const noexcept;
-    void addReadPositions (SampleValues&) const noexcept;
+    SampleValues sampleValues (const Settings&, float microRamp, int captureSize) const noexcept;
+    void addReadPositions (SampleValues&, int captureSize) const noexcept;
     // Returns the channel's output and writes part of it back into the capture ring.
     float processChannel (int channel, bool stereo, float x, float y, const Settings&, const SampleValues&,
                           float* captureChannel, int captureSize, int captureWriteIndex) noexcept;

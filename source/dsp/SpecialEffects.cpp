@@ -166,7 +166,7 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         const auto revMix = s.revWet * revGain;
         const bool reverseActive = reverseRamp > rampFloor && revMix > 0.0001f;
         const auto revGainNow = revMix * (0.2f + 0.8f * hannAt (grainPosition, s.grainLength));
-        const auto micro = microLoop.sampleValues (s.micro, microRamp);
+        const auto micro = microLoop.sampleValues (s.micro, microRamp, capture);
 
         const bool sliceRunning = glitchActive && glitchSlicePosition >= 1 && glitchSlicePosition <= glitchSliceLength;
         const auto sliceIndex = glitchSlicePosition - 1;

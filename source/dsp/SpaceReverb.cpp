@@ -113,7 +113,13 @@ void SpaceReverb::runCombs (Channel& channel, float* sum, int count) noexcept
             rings[j] = channel.combs[j].now();
         }
 
-        auto last = channel.combLast;
+        // Four combs side by side in each group of lanes: the same operations,
+        // one instruction for four. The outputs still add up in comb order.
+        Lanes last[2];
+        for (size_t g = 0; g < 2; ++g)
+            for (size_t lane = 0; lane < 4; ++lane)
+                last[g][lane] = channel.combLast[4 * g + lane];
+
         for (int i = 0; i < stretch; ++i)
         {
             const auto input = runInput[(size_t) (done + i)];
@@ -121,21 +127,30 @@ void SpaceReverb::runCombs (Channel& channel, float* sum, int count) noexcept
             const auto feedbackNow = runFeedback[(size_t) (done + i)];
             float out = 0.0f;
 
-            for (size_t j = 0; j < numCombs; ++j)
+            for (size_t g = 0; g < 2; ++g)
             {
-                const auto output = rings[j][i];
-                last[j] = (output * (1.0f - damp)) + (last[j] * damp);
-                undenormalise (last[j]);
-                auto next = input + (last[j] * feedbackNow);
-                undenormalise (next);
-                rings[j][i] = next;
-                out += output;
+                float* const* group = rings.data() + 4 * g;
+                const Lanes output { group[0][i], group[1][i], group[2][i], group[3][i] };
+                last[g] = (output * (1.0f - damp)) + (last[g] * damp);
+                last[g] += 0.1f;   // the rounding juce::Reverb applies against denormals
+                last[g] -= 0.1f;
+                Lanes next = input + (last[g] * feedbackNow);
+                next += 0.1f;
+                next -= 0.1f;
+
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    group[lane][i] = next[lane];
+                    out += output[lane];
+                }
             }
 
             sum[done + i] = out;
         }
 
-        channel.combLast = last;
+        for (size_t g = 0; g < 2; ++g)
+            for (size_t lane = 0; lane < 4; ++lane)
+                channel.combLast[4 * g + lane] = last[g][lane];
         for (auto& comb : channel.combs)
             comb.advance (stretch);
         done += stretch;

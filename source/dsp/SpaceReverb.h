@@ -54,6 +54,10 @@ private:
         std::array<Ring, numAllPasses> allPasses;
     };
 
+    // Four floats that arithmetic treats lane by lane (SSE or NEON, whatever the target has).
+    using Lanes = float __attribute__ ((vector_size (16)));
+    static_assert (numCombs == 8, "the combs run as two groups of four lanes");
+
     // The same rounding juce::Reverb applies against denormals.
     static void undenormalise (float& x) noexcept
     {

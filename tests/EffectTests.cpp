@@ -326,13 +326,13 @@ TEST (MicroLoop, SilentFirstPassIsHeardFromTheSecondPass)
         if (! loop.isSilentFirst())
             continue;
 
-        auto values = loop.sampleValues (settings, 1.0f, 96000);
+        auto values = loop.sampleValues (settings, 1.0f, 1.0f, 96000);
         EXPECT_EQ (values.loopGain, 0.0f);
         for (int i = 0; i < values.workingLength; ++i)
-            loop.advanceLoop (loop.sampleValues (settings, 1.0f, 96000), 1.0f);
+            loop.advanceLoop (loop.sampleValues (settings, 1.0f, 1.0f, 96000), 1.0f);
 
         EXPECT_FALSE (loop.isSilentFirst());
-        EXPECT_GT (loop.sampleValues (settings, 1.0f, 96000).loopGain, 0.0f);
+        EXPECT_GT (loop.sampleValues (settings, 1.0f, 1.0f, 96000).loopGain, 0.0f);
         return;
     }
     FAIL() << "no seed gave a silent first pass";

@@ -13,6 +13,25 @@ float amountCurve (float amount) noexcept;
 // and octaves when wide). One draw, and a second for the direction of the interval.
 float pickRatio (juce::Random&, float base, bool wide) noexcept;
 
+// sin (ramp pi / 2), the gain of a switch's fade, remembered: a ramp rests at
+// 0 or 1 far more often than it moves.
+class RampGain
+{
+public:
+    float operator() (float ramp) noexcept
+    {
+        if (! juce::exactlyEqual (ramp, lastRamp))
+        {
+            lastRamp = ramp;
+            lastGain = std::sin (ramp * juce::MathConstants<float>::halfPi);
+        }
+        return lastGain;
+    }
+
+private:
+    float lastRamp = 0.0f, lastGain = 0.0f;
+};
+
 // q brought into 0..length by adding or subtracting length as often as needed.
 inline float wrapPosition (float q, float length) noexcept
 {

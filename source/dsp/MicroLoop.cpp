@@ -137,12 +137,11 @@ void MicroLoop::schedule (const Settings& s, juce::Random& random, double sample
     }
 }
 
-MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microRamp, int captureSize) const noexcept
+MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microRamp, float micGain, int captureSize) const noexcept
 {
     SampleValues v;
     v.workingLength = std::max (minimumLength, loopLength > 0 ? loopLength : s.baseLength);
 
-    const auto micGain = std::sin (microRamp * halfPi);
     const auto wetNow = s.microWet * micGain;
     v.cloudNow = s.cloudLevel * micGain;
     v.active = microRamp > rampFloor && wetNow > 0.0001f;

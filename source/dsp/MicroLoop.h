@@ -54,7 +54,8 @@ public:
     void reset() noexcept;
 
     void schedule (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize, float microRamp) noexcept;
-    SampleValues sampleValues (const Settings&, float microRamp, int captureSize) const noexcept;
+    // microGain is the ramp's fade gain, sin (microRamp pi / 2).
+    SampleValues sampleValues (const Settings&, float microRamp, float microGain, int captureSize) const noexcept;
     void addReadPositions (SampleValues&, int captureSize) const noexcept;
     // Returns the channel's output and writes part of it back into the capture ring.
     float processChannel (int channel, bool stereo, float x, float y, const Settings&, const SampleValues&,

@@ -156,8 +156,8 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         moveRamp (glitchRamp, s.glitchOn, s.rampStep);
         moveRamp (microRamp, s.microOn, s.rampStep);
 
-        const auto revGain = std::sin (reverseRamp * halfPi);
-        const auto glMix = s.glWet * std::sin (glitchRamp * halfPi);
+        const auto revGain = reverseGain (reverseRamp);
+        const auto glMix = s.glWet * glitchGain (glitchRamp);
         const bool glitchActive = glitchRamp > rampFloor && glMix > 0.0001f;
 
         scheduleGlitch (s, glitchActive);
@@ -166,7 +166,7 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         const auto revMix = s.revWet * revGain;
         const bool reverseActive = reverseRamp > rampFloor && revMix > 0.0001f;
         const auto revGainNow = revMix * (0.2f + 0.8f * hannAt (grainPosition, s.grainLength));
-        const auto micro = microLoop.sampleValues (s.micro, microRamp, capture);
+        const auto micro = microLoop.sampleValues (s.micro, microRamp, microGain (microRamp), capture);
 
         const bool sliceRunning = glitchActive && glitchSlicePosition >= 1 && glitchSlicePosition <= glitchSliceLength;
         const auto sliceIndex = glitchSlicePosition - 1;

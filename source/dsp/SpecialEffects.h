@@ -53,6 +53,7 @@ private:
     juce::AudioBuffer<float> captureBuffer;
     int captureWriteIndex = 0;
     float reverseRamp = 0, glitchRamp = 0, microRamp = 0;
+    RampGain reverseGain, glitchGain, microGain;
     float grainPosition = 0;
     int glitchCountdown = 0, glitchSlicePosition = 0, glitchSliceLength = 0, glitchSliceStart = 0;
     int glitchDirection = 1;

@@ -28,9 +28,7 @@ void MotionChorus::prepare (const juce::dsp::ProcessSpec& spec)
     lineSize = std::max (4, longestDelay + 2);
     line.setSize (maxChannels, lineSize);
 
-    const auto blockSize = (int) spec.maximumBlockSize;
-    delaysInSamples.assign ((size_t) blockSize, 0.0f);
-    dry.setSize (maxChannels, blockSize);
+    delaysInSamples.assign ((size_t) spec.maximumBlockSize, 0.0f);
 
     // Everything starts at the last settings, then the feedback glides to its resting value.
     setTargets (current);
@@ -87,15 +85,11 @@ void MotionChorus::computeDelays (int numSamples) noexcept
     }
 }
 
-inline float MotionChorus::delayed (int channel, float input, float delaySamples) noexcept
+inline float MotionChorus::delayed (int channel, float input, int whole, float fraction) noexcept
 {
     auto* samples = line.getWritePointer (channel);
     auto& newest = position[(size_t) channel];
     samples[newest] = input;
-
-    const auto delay = juce::jlimit (0.0f, (float) (lineSize - 2), delaySamples);
-    const auto whole = (int) delay;   // the floor, as the delay is never negative
-    const auto fraction = delay - (float) whole;
 
     auto first = newest + whole;
     auto second = first + 1;
@@ -121,32 +115,24 @@ void MotionChorus::process (juce::AudioBuffer<float>& buffer, const Settings& s)
         return;
 
     computeDelays (numSamples);
+    float* channels[maxChannels] { buffer.getWritePointer (0), buffer.getWritePointer (numChannels - 1) };
 
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-        dry.copyFrom (channel, 0, samples, numSamples);
-        auto& gain = feedbackGain[(size_t) channel];
-        auto& last = lastOutput[(size_t) channel];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto output = delayed (channel, samples[i] - last, delaysInSamples[(size_t) i]);
-            samples[i] = output;
-            last = output * gain.getNextValue();
-        }
-    }
-
-    // The wet and dry gains glide once per sample for all channels together.
     for (int i = 0; i < numSamples; ++i)
     {
+        // One delay for both channels, and one glide of the wet and dry gains.
+        const auto delay = juce::jlimit (0.0f, (float) (lineSize - 2), delaysInSamples[(size_t) i]);
+        const auto whole = (int) delay;   // the floor, as the delay is never negative
+        const auto fraction = delay - (float) whole;
         const auto wet = wetGain.getNextValue();
-        const auto dryNow = dryGain.getNextValue();
+        const auto dry = dryGain.getNextValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            auto* samples = buffer.getWritePointer (channel);
-            samples[i] = samples[i] * wet + dry.getSample (channel, i) * dryNow;
+            const auto input = channels[channel][i];
+            auto& last = lastOutput[(size_t) channel];
+            const auto output = delayed (channel, input - last, whole, fraction);
+            last = output * feedbackGain[(size_t) channel].getNextValue();
+            channels[channel][i] = output * wet + input * dry;
         }
     }
 }

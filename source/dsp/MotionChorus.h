@@ -30,7 +30,7 @@ private:
 
     void setTargets (const Settings&) noexcept;
     void computeDelays (int numSamples) noexcept;
-    float delayed (int channel, float input, float delaySamples) noexcept;
+    float delayed (int channel, float input, int wholeDelay, float fractionOfDelay) noexcept;
 
     double sampleRate = 44100.0;
     Settings current { 1.0f, 0.25f, 0.0f, 0.5f };
@@ -47,6 +47,5 @@ private:
     std::array<float, maxChannels> lastOutput {};
     std::array<juce::LinearSmoothedValue<float>, maxChannels> feedbackGain;
 
-    juce::AudioBuffer<float> dry;
     juce::LinearSmoothedValue<float> dryGain, wetGain;
 };

@@ -13,7 +13,7 @@ namespace
 {
     struct RenderFixture : ::testing::Test
     {
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orlavent-render", "", false);
+        juce::File folder = uniqueTemporaryFolder ("orlavent-render");
         std::ostringstream out, err;
 
         void SetUp() override { folder.createDirectory(); }

@@ -27,8 +27,7 @@ namespace
 
     struct TemporaryFolder
     {
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("orlavent-presets", "", false);
+        juce::File folder = uniqueTemporaryFolder ("orlavent-presets");
         ~TemporaryFolder() { folder.deleteRecursively(); }
     };
 

@@ -26,6 +26,15 @@ namespace testing_support
         return processor;
     }
 
+    // A folder of its own under the temporary directory. Tests run in parallel
+    // processes, and a name that merely does not exist yet can be taken by two
+    // of them at once.
+    inline juce::File uniqueTemporaryFolder (const juce::String& prefix)
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile (prefix + "-" + juce::Uuid().toDashedString());
+    }
+
     inline void fill (juce::AudioBuffer<float>& buffer, float value)
     {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

@@ -9,9 +9,9 @@
 
 // JUCE's reverb (eight parallel combs and four series all-passes per channel),
 // set from space, effort and character. It computes exactly what juce::Reverb
-// does, sample for sample, but in runs where no ring wraps, and each all-pass
-// over a whole run: a run is never longer than the shortest ring, so no filter
-// reads what the same run wrote.
+// does, sample for sample, only faster: in runs no longer than the shortest
+// ring, so that no filter reads what the same run wrote, each all-pass goes
+// over a whole run at once and the combs go four to a vector.
 class SpaceReverb
 {
 public:

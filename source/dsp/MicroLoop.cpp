@@ -160,18 +160,21 @@ MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microR
 
 void MicroLoop::addReadPositions (SampleValues& v, int captureSize) const noexcept
 {
+    // Both channels read at these points; only the right one's cloud taps lie elsewhere.
     const auto length = (float) v.workingLength;
+    const auto start = (float) loopStart;
+    const auto inLoop = [captureSize, start] (float q) { return locateInRing (captureSize, q + start); };
 
     auto o = std::fmod (loopRatio * (float) loopPosition, length);
     if (loopReversed)
         o = (length - 1.0f) - o;
 
-    v.mainRead = o;
+    v.mainPoint = inLoop (o);
     for (int layer = 0; layer < 3; ++layer)
         if (loopLayers[layer])
-            v.layerRead[layer] = std::fmod (layerSpeed[layer] * o, length);
+            v.layerPoint[layer] = inLoop (std::fmod (layerSpeed[layer] * o, length));
 
-    v.stereoRead = std::fmod (o + loopStereoOffset * length + length, length);
+    v.stereoPoint = inLoop (std::fmod (o + loopStereoOffset * length + length, length));
 
     v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
     if (v.fading)
@@ -182,25 +185,16 @@ void MicroLoop::addReadPositions (SampleValues& v, int captureSize) const noexce
             q = (previousLength - 1.0f) - q;
 
         const auto theta = clamp01 ((float) loopFadePosition / (float) loopFadeLength) * halfPi;
-        v.fadeRead = q;
+        v.fadePoint = locateInRing (captureSize, q + (float) previousLoop.start);
         v.fadeIn = std::sin (theta);
         v.fadeOut = std::cos (theta);
     }
 
     for (int k = 0; k < 4; ++k)
+    {
         v.tapRead[k] = o * cloudTapRatio[k] + cloudTapOffset[k];
-
-    // Both channels read at these points; only the right one's cloud taps lie elsewhere.
-    const auto start = (float) loopStart;
-    v.mainPoint = locateInRing (captureSize, v.mainRead + start);
-    v.stereoPoint = locateInRing (captureSize, v.stereoRead + start);
-    for (int layer = 0; layer < 3; ++layer)
-        if (loopLayers[layer])
-            v.layerPoint[layer] = locateInRing (captureSize, v.layerRead[layer] + start);
-    if (v.fading)
-        v.fadePoint = locateInRing (captureSize, v.fadeRead + (float) previousLoop.start);
-    for (int k = 0; k < 4; ++k)
-        v.tapPoint[k] = locateInRing (captureSize, wrapPosition (v.tapRead[k], length) + start);
+        v.tapPoint[k] = inLoop (wrapPosition (v.tapRead[k], length));
+    }
 }
 
 float MicroLoop::processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v,

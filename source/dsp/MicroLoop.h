@@ -31,18 +31,16 @@ public:
         float cloudSmoothing = 0, cloudBlend = 0, crossFeed = 0, selfFeed = 0, rewrite = 0;
     };
 
-    // What every channel of one sample shares: gains and read positions
-    // (relative to the loop start, or to the previous loop's start for the
-    // fade), and where those positions lie in the capture ring.
+    // What every channel of one sample shares: gains, where the reads lie in
+    // the capture ring, and the cloud taps' positions relative to the loop
+    // start (the right channel shifts them).
     struct SampleValues
     {
         int workingLength = minimumLength;
         float cloudNow = 0, loopGain = 0, tailGain = 0;
         bool active = false;
-        float mainRead = 0, stereoRead = 0;
-        float layerRead[3] {};
         bool fading = false;
-        float fadeRead = 0, fadeIn = 0, fadeOut = 0;
+        float fadeIn = 0, fadeOut = 0;
         float tapRead[4] {};
         RingPoint mainPoint, stereoPoint, fadePoint;
         RingPoint layerPoint[3], tapPoint[4];

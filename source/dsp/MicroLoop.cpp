@@ -13,6 +13,19 @@ namespace
     constexpr float layerSpeed[3] { 0.5f, 2.0f, 4.0f };
 
     float smoothStep (float t) noexcept { return t * t * (3.0f - 2.0f * t); }
+
+    // std::fmod (q, length) for a whole-number length and a q a few lengths
+    // long at most: each subtraction is exact, so the result is fmod's, without
+    // the library call.
+    float remainderOf (float q, float length) noexcept
+    {
+        if (q < 0.0f)
+            return -remainderOf (-q, length);
+
+        while (q >= length)
+            q -= length;
+        return q;
+    }
 }
 
 MicroLoop::Settings MicroLoop::settingsFor (const BlockValues& v, double sampleRate, double hostBpm, int captureSize) noexcept
@@ -165,22 +178,22 @@ void MicroLoop::addReadPositions (SampleValues& v, int captureSize) const noexce
     const auto start = (float) loopStart;
     const auto inLoop = [captureSize, start] (float q) { return locateInRing (captureSize, q + start); };
 
-    auto o = std::fmod (loopRatio * (float) loopPosition, length);
+    auto o = remainderOf (loopRatio * (float) loopPosition, length);
     if (loopReversed)
         o = (length - 1.0f) - o;
 
     v.mainPoint = inLoop (o);
     for (int layer = 0; layer < 3; ++layer)
         if (loopLayers[layer])
-            v.layerPoint[layer] = inLoop (std::fmod (layerSpeed[layer] * o, length));
+            v.layerPoint[layer] = inLoop (remainderOf (layerSpeed[layer] * o, length));
 
-    v.stereoPoint = inLoop (std::fmod (o + loopStereoOffset * length + length, length));
+    v.stereoPoint = inLoop (remainderOf (o + loopStereoOffset * length + length, length));
 
     v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
     if (v.fading)
     {
         const auto previousLength = (float) previousLoop.length;
-        auto q = std::fmod ((float) loopPosition / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
+        auto q = remainderOf ((float) loopPosition / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
         if (previousLoop.reversed)
             q = (previousLength - 1.0f) - q;
 

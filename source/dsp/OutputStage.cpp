@@ -2,7 +2,7 @@
 
 #include "Levels.h"
 
-#include "ChannelBlock.h"
+#include "Lanes.h"
 
 #include <cmath>
 
@@ -15,23 +15,59 @@ GlueCompressor::Settings GlueCompressor::settingsFor (const BlockValues& v) noex
 
 void GlueCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    glueCompressor.prepare (spec);
-    glueCompressor.setAttack (18.0f);
-    glueCompressor.setRelease (130.0f);
+    sampleRate = spec.sampleRate;
+    reset();
+}
+
+float GlueCompressor::ballisticsCoefficient (float timeMs) const noexcept
+{
+    const auto expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+    return timeMs < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / timeMs);
 }
 
 void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
 {
-    glueCompressor.setThreshold (s.thresholdDb);
-    glueCompressor.setRatio (s.ratio);
-    glueCompressor.setAttack (s.attackMs);
-    glueCompressor.setRelease (s.releaseMs);
+    const auto attack = ballisticsCoefficient (s.attackMs);
+    const auto release = ballisticsCoefficient (s.releaseMs);
+    const auto threshold = juce::Decibels::decibelsToGain (s.thresholdDb, -200.0f);
+    const auto thresholdInverse = 1.0f / threshold;
+    const auto power = 1.0f / s.ratio - 1.0f;
 
-    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
-        return;
+    // Levels of a run first (the ballistics go sample by sample), then its gains
+    // four at a time; a short run's last lanes are padded with silence (gain 1).
+    constexpr int runLength = 64;
+    alignas (16) float levels[runLength], gains[runLength];
 
-    auto block = processedChannels (buffer);
-    glueCompressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+    for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int start = 0; start < buffer.getNumSamples(); start += runLength)
+        {
+            const auto length = std::min (runLength, buffer.getNumSamples() - start);
+            auto* run = samples + start;
+
+            // Peak ballistics: rising levels follow with the attack, falling ones with the release.
+            auto& level = envelope[channel];
+            for (int i = 0; i < length; ++i)
+            {
+                const auto input = std::abs (run[i]);
+                level = input + (input > level ? attack : release) * (level - input);
+                levels[i] = level;
+            }
+            for (int i = length; i % 4 != 0; ++i)
+                levels[i] = 0.0f;
+
+            for (int i = 0; i < length; i += 4)
+            {
+                const auto four = loadLanes (levels + i);
+                storeLanes (gains + i, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
+            }
+
+            for (int i = 0; i < length; ++i)
+                run[i] *= gains[i];
+        }
+    }
 }
 
 float StereoWidth::sideFor (const BlockValues& v) noexcept

@@ -7,6 +7,9 @@
 // The end of the chain: glue, width, loudness match, peak guard, output gain
 // and the dry/wet mix, each a small stage of its own.
 
+// JUCE's compressor (peak ballistics, then the gain (env / threshold)^(1/ratio - 1)
+// above the threshold), with the gains of a run of samples worked out four at
+// a time: the power per sample and channel was the most costly sum of the chain.
 class GlueCompressor
 {
 public:
@@ -15,11 +18,15 @@ public:
     static Settings settingsFor (const BlockValues&) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec&);
-    void reset() noexcept { glueCompressor.reset(); }
+    void reset() noexcept { envelope[0] = envelope[1] = 0.0f; }
     void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 
 private:
-    juce::dsp::Compressor<float> glueCompressor;
+    // juce::dsp::BallisticsFilter's coefficient for a time in milliseconds.
+    float ballisticsCoefficient (float timeMs) const noexcept;
+
+    double sampleRate = 44100.0;
+    float envelope[2] {};
 };
 
 struct StereoWidth

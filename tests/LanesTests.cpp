@@ -1,0 +1,49 @@
+#include "dsp/Lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+    // Largest error relative to the double-precision result over a range, in float roundings.
+    float worstRoundings (const std::function<FloatLanes (FloatLanes)>& lanes, const std::function<double (double)>& reference,
+                          float from, float to, float step)
+    {
+        float worst = 0.0f;
+        for (float x = from; x < to; x += 4 * step)
+        {
+            const FloatLanes input { x, x + step, x + 2 * step, x + 3 * step };
+            const auto output = lanes (input);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const auto expected = reference ((double) input[lane]);
+                const auto error = std::abs ((double) output[lane] - expected) / std::abs (expected);
+                worst = std::max (worst, (float) (error / std::numeric_limits<float>::epsilon()));
+            }
+        }
+        return worst;
+    }
+}
+
+TEST (Lanes, ExpLogAndPowerAreWithinAFewFloatRoundings)
+{
+    EXPECT_LT (worstRoundings (expLanes, [] (double x) { return std::exp (x); }, -80.0f, 80.0f, 0.00731f), 2.0f);
+    EXPECT_LT (worstRoundings (logLanes, [] (double x) { return std::log (x); }, 1e-6f, 0.9f, 1.3e-5f), 2.0f);
+    EXPECT_LT (worstRoundings (logLanes, [] (double x) { return std::log (x); }, 1.1f, 1e5f, 0.917f), 2.0f);
+    EXPECT_LT (worstRoundings (logLanes, [] (double x) { return std::log (x); }, 0.9f, 1.1f, 1.1e-6f), 2.0f);
+
+    // The glue compressor's use: levels up to 40 dB over the threshold, powers between -0.8 and 0;
+    // the logarithm's own rounding, scaled by the power, adds to the exponential's.
+    for (const float power : { -0.7938f, -0.4f, -0.0476f })
+    {
+        const auto lanes = [power] (FloatLanes x) { return powLanes (x, power); };
+        const auto reference = [power] (double x) { return std::pow (x, (double) power); };
+        EXPECT_LT (worstRoundings (lanes, reference, 1.0f, 100.0f, 0.000917f), 4.0f) << power;
+    }
+
+    EXPECT_EQ (fastExp (0.0f), 1.0f);
+    EXPECT_EQ (logLanes (broadcast (1.0f))[2], 0.0f);
+}

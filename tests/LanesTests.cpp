@@ -1,4 +1,4 @@
-#include "dsp/Lanes.h"
+#include "dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +46,19 @@ TEST (Lanes, ExpLogAndPowerAreWithinAFewFloatRoundings)
 
     EXPECT_EQ (fastExp (0.0f), 1.0f);
     EXPECT_EQ (logLanes (broadcast (1.0f))[2], 0.0f);
+}
+
+TEST (Lanes, SineIsWithinTwoFloatRoundingsOfOne)
+{
+    // The shaper's folds reach about +-8; the error is absolute, as the fold adds it to its input.
+    float worst = 0.0f;
+    for (float x = -40.0f; x < 40.0f; x += 4 * 0.000317f)
+    {
+        const FloatLanes input { x, x + 0.000317f, x + 2 * 0.000317f, x + 3 * 0.000317f };
+        const auto output = fastSin (input);
+        for (int lane = 0; lane < 4; ++lane)
+            worst = std::max (worst, (float) std::abs ((double) output[lane] - std::sin ((double) input[lane])));
+    }
+    EXPECT_LT (worst, 2.0f * std::numeric_limits<float>::epsilon());
+    EXPECT_EQ (fastSin (broadcast (0.0f))[0], 0.0f);
 }

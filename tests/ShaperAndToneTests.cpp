@@ -56,6 +56,61 @@ TEST (CharacterShaper, FastCurveMatchesTanhRatioToFloatRounding)
 
     for (const float x : { 1e-30f, -1e-6f, 0.29999f, 0.30001f, -5.0f, 12.0f })
         EXPECT_NEAR (fastTanh (x), std::tanh (x), 1.5e-7f * std::max (1e-6f, std::abs (std::tanh (x)))) << x;
+
+    // Four lanes give exactly what one value gives, also at the seams of the series and the saturation.
+    for (const float x : { 0.0f, -0.0f, 1e-30f, 0.3f, -0.3f, 0.29999f, 0.30001f, 1.7f, -4.2f, 9.0f, -9.0f, 9.0001f, -40.0f })
+    {
+        const auto lanes = fastTanh (FloatLanes { x, -x, 0.5f * x, 2.0f * x });
+        EXPECT_EQ (lanes[0], fastTanh (x)) << x;
+        EXPECT_EQ (lanes[1], fastTanh (-x)) << x;
+        EXPECT_EQ (lanes[2], fastTanh (0.5f * x)) << x;
+        EXPECT_EQ (lanes[3], fastTanh (2.0f * x)) << x;
+    }
+}
+
+TEST (CharacterShaper, StatelessCharactersFollowTheirCurvesAtAnyBlockLength)
+{
+    // Warm, Wide, Deep and Strange shape four samples at a time; blocks of any
+    // length, tails included, must still follow the curves computed in double.
+    const auto curve = [] (const CharacterShaper::Curve& c, double v) { return std::tanh ((double) c.gain * v) / std::tanh ((double) c.gain); };
+
+    for (const int character : { Characters::warm, Characters::wide, Characters::deep, Characters::strange })
+    {
+        const auto s = CharacterShaper::settingsFor (valuesAt (0.8f, character), 48000.0);
+        const auto expected = [&] (double x)
+        {
+            switch (character)
+            {
+                case Characters::warm: return curve (s.warm, x + s.cWarm * x * x);
+                case Characters::wide: return curve (s.wide, x);
+                case Characters::deep: return curve (s.deep, s.kDeep * x);
+                default:
+                {
+                    const auto u = curve (s.pre, x);
+                    return curve (s.strange, u + s.mixStrange * (std::sin (s.foldStrange * u) - u));
+                }
+            }
+        };
+
+        for (const int length : { 1, 3, 4, 7, 67 })
+        {
+            juce::Random random (5);
+            CharacterShaper shaper (random);
+            juce::AudioBuffer<float> buffer (2, length), input;
+            fillMusicLike (buffer, 48000.0, 1000);
+            buffer.applyGain (3.0f);
+            input.makeCopyOf (buffer);
+            shaper.process (buffer, s);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto reference = expected ((double) input.getSample (channel, i));
+                    ASSERT_NEAR (buffer.getSample (channel, i), reference, 1e-6 * std::max (1.0, std::abs (reference)))
+                        << character << ", length " << length << ", sample " << i;
+                }
+        }
+    }
 }
 
 TEST (CharacterShaper, DustyHoldAndQuantisationFollowEffort)

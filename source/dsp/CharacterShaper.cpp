@@ -1,7 +1,5 @@
 #include "CharacterShaper.h"
 
-#include "FastMath.h"
-
 #include <cmath>
 
 CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, double sampleRate) noexcept
@@ -37,11 +35,6 @@ CharacterShaper::Curve::Curve (float g) noexcept
 {
 }
 
-float CharacterShaper::Curve::operator() (float v) const noexcept
-{
-    return fastTanh (gain * v) * normalise;
-}
-
 void CharacterShaper::reset() noexcept
 {
     characterLfoPhase = 0.0;
@@ -49,43 +42,91 @@ void CharacterShaper::reset() noexcept
     dustyHoldCounter = 0;
 }
 
-float CharacterShaper::shapeSample (float x, int channel, int index,
-                                    juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
+bool CharacterShaper::shapesInLanes (int character) noexcept
+{
+    return character != Characters::alive && character != Characters::dusty;
+}
+
+namespace
+{
+    // The shape's settings are captured by value: held in registers, not
+    // reloaded after every store to the samples.
+    template <typename Shape>
+    void shapeFourAtATime (float* samples, int numSamples, Shape shape) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            storeLanes (samples + i, shape (loadLanes (samples + i)));
+
+        // The last few samples go through zero-padded lanes.
+        if (i < numSamples)
+        {
+            alignas (16) float rest[4] {};
+            std::copy (samples + i, samples + numSamples, rest);
+            storeLanes (rest, shape (loadLanes (rest)));
+            std::copy (rest, rest + (numSamples - i), samples + i);
+        }
+    }
+}
+
+void CharacterShaper::shapeInLanes (float* samples, int numSamples, const Settings& s) noexcept
 {
     switch (s.character)
     {
-        case Characters::warm:  return s.warm (x + s.cWarm * x * x);
-        case Characters::wide:  return s.wide (x);
-        case Characters::deep:  return s.deep (s.kDeep * x);
-        case Characters::alive:
-        {
-            const auto phase = (float) characterLfoPhase;
-            return s.alive (x * (1.0f + s.drive * s.depthAlive * 0.5f * std::sin (phase + 1.57f * (float) channel)));
-        }
-        case Characters::dusty:
-        {
-            // Channel 0 is already shaped when channel 1 takes its held pair: that is the sound.
-            if (dustyHoldCounter <= 0)
-            {
-                dustyHeld[0] = buffer.getSample (0, index);
-                dustyHeld[1] = buffer.getSample (buffer.getNumChannels() > 1 ? 1 : 0, index);
-                dustyHoldCounter = s.holdDusty;
-            }
-
-            const auto held = dustyHeld[channel == 0 ? 0 : 1];
-            auto v = x + s.blendDusty * (held - x);
-            v += s.noisePre * (2.0f * random.nextFloat() - 1.0f);
-            v = std::round (s.levels * v) / s.levels;
-            v += s.noisePost * (2.0f * random.nextFloat() - 1.0f);
-            return s.dusty (v);
-        }
+        case Characters::warm:
+            shapeFourAtATime (samples, numSamples, [curve = s.warm, c = s.cWarm] (FloatLanes x) { return curve (x + c * x * x); });
+            break;
+        case Characters::wide:
+            shapeFourAtATime (samples, numSamples, [curve = s.wide] (FloatLanes x) { return curve (x); });
+            break;
+        case Characters::deep:
+            shapeFourAtATime (samples, numSamples, [curve = s.deep, k = s.kDeep] (FloatLanes x) { return curve (k * x); });
+            break;
         case Characters::strange:
         default:
-        {
-            const auto u = s.pre (x);
-            const auto v = u + s.mixStrange * (std::sin (s.foldStrange * u) - u);
-            return s.strange (v);
-        }
+            shapeFourAtATime (samples, numSamples, [pre = s.pre, curve = s.strange, fold = s.foldStrange, mix = s.mixStrange] (FloatLanes x)
+            {
+                const auto u = pre (x);
+                return curve (u + mix * (fastSin (fold * u) - u));
+            });
+            break;
+    }
+}
+
+float CharacterShaper::shapeSample (float x, int channel, int index,
+                                    juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
+{
+    if (s.character == Characters::alive)
+    {
+        const auto phase = (float) characterLfoPhase;
+        return s.alive (x * (1.0f + s.drive * s.depthAlive * 0.5f * std::sin (phase + 1.57f * (float) channel)));
+    }
+
+    // Dusty. Channel 0 is already shaped when channel 1 takes its held pair: that is the sound.
+    if (dustyHoldCounter <= 0)
+    {
+        dustyHeld[0] = buffer.getSample (0, index);
+        dustyHeld[1] = buffer.getSample (buffer.getNumChannels() > 1 ? 1 : 0, index);
+        dustyHoldCounter = s.holdDusty;
+    }
+
+    const auto held = dustyHeld[channel == 0 ? 0 : 1];
+    auto v = x + s.blendDusty * (held - x);
+    v += s.noisePre * (2.0f * random.nextFloat() - 1.0f);
+    v = std::round (s.levels * v) / s.levels;
+    v += s.noisePost * (2.0f * random.nextFloat() - 1.0f);
+    return s.dusty (v);
+}
+
+void CharacterShaper::advanceLfo (const Settings& s, int steps) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+
+    for (int step = 0; step < steps; ++step)
+    {
+        characterLfoPhase += s.lfoIncrement;
+        if (characterLfoPhase > twoPi)
+            characterLfoPhase -= twoPi;
     }
 }
 
@@ -97,19 +138,23 @@ void CharacterShaper::process (juce::AudioBuffer<float>& buffer, const Settings&
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
 
+        if (shapesInLanes (s.character))
+        {
+            shapeInLanes (samples, numSamples, s);
+
+            // The LFO runs on for all characters, so that switching to Alive continues it.
+            advanceLfo (s, numSamples);
+            continue;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             samples[i] = shapeSample (samples[i], channel, i, buffer, s);
-
-            characterLfoPhase += s.lfoIncrement;
-            if (characterLfoPhase > twoPi)
-                characterLfoPhase -= twoPi;
+            advanceLfo (s, 1);
 
             if (s.character == Characters::dusty && dustyHoldCounter != 0)
                 --dustyHoldCounter;

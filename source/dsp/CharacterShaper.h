@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockValues.h"
+#include "FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -15,7 +16,10 @@ public:
     {
         Curve() = default;
         explicit Curve (float g) noexcept;
-        float operator() (float v) const noexcept;
+
+        // One value or four lanes, with the same result per value.
+        template <typename Value>
+        Value operator() (Value v) const noexcept { return fastTanh (gain * v) * normalise; }
 
         float gain = 1.0f;
         float normalise = 1.0f;   // 1 / tanh(gain)
@@ -42,7 +46,12 @@ public:
     void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 
 private:
+    // Warm, Wide, Deep and Strange keep no state from sample to sample: they
+    // shape four samples at a time. Alive and Dusty go sample by sample.
+    static bool shapesInLanes (int character) noexcept;
+    static void shapeInLanes (float* samples, int numSamples, const Settings&) noexcept;
     float shapeSample (float x, int channel, int index, juce::AudioBuffer<float>&, const Settings&) noexcept;
+    void advanceLfo (const Settings&, int steps) noexcept;
 
     juce::Random& random;
     double characterLfoPhase = 0.0;

@@ -22,6 +22,27 @@ inline void storeLanes (float* destination, FloatLanes lanes) noexcept
     __builtin_memcpy (destination, &lanes, sizeof (lanes));
 }
 
+// Rows become columns: lane k of rows[j] moves to lane j of rows[k].
+inline void transpose (FloatLanes (&rows)[4]) noexcept
+{
+   #if defined (__clang__)
+    #define ORLAVENT_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector (a, b, i, j, k, l)
+   #else
+    #define ORLAVENT_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle (a, b, IntLanes { i, j, k, l })
+   #endif
+
+    const auto low01 = ORLAVENT_SHUFFLE (rows[0], rows[1], 0, 4, 1, 5);
+    const auto high01 = ORLAVENT_SHUFFLE (rows[0], rows[1], 2, 6, 3, 7);
+    const auto low23 = ORLAVENT_SHUFFLE (rows[2], rows[3], 0, 4, 1, 5);
+    const auto high23 = ORLAVENT_SHUFFLE (rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = ORLAVENT_SHUFFLE (low01, low23, 0, 1, 4, 5);
+    rows[1] = ORLAVENT_SHUFFLE (low01, low23, 2, 3, 6, 7);
+    rows[2] = ORLAVENT_SHUFFLE (high01, high23, 0, 1, 4, 5);
+    rows[3] = ORLAVENT_SHUFFLE (high01, high23, 2, 3, 6, 7);
+
+    #undef ORLAVENT_SHUFFLE
+}
+
 // e^x to about one float rounding: 2^n by the exponent bits times a short
 // series for the rest (|r| <= ln 2 / 2). x is limited to where e^x is a
 // normal float; the stages never go near those ends.

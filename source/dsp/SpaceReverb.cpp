@@ -100,6 +100,17 @@ void SpaceReverb::setParameters (const juce::Reverb::Parameters& p) noexcept
     feedback.setTargetValue (frozen ? 1.0f : p.roomSize * 0.28f + 0.7f);
 }
 
+FloatLanes SpaceReverb::stepCombs (FloatLanes output, FloatLanes& last, float input, float damp, float feedbackNow) noexcept
+{
+    last = (output * (1.0f - damp)) + (last * damp);
+    last += 0.1f;   // the rounding juce::Reverb applies against denormals
+    last -= 0.1f;
+    FloatLanes next = input + (last * feedbackNow);
+    next += 0.1f;
+    next -= 0.1f;
+    return next;
+}
+
 void SpaceReverb::runCombs (Channel& channel, float* sum, int count) noexcept
 {
     for (int done = 0; done < count;)
@@ -115,37 +126,65 @@ void SpaceReverb::runCombs (Channel& channel, float* sum, int count) noexcept
 
         // Four combs side by side in each group of lanes: the same operations,
         // one instruction for four. The outputs still add up in comb order.
-        Lanes last[2];
+        FloatLanes last[2];
         for (size_t g = 0; g < 2; ++g)
             for (size_t lane = 0; lane < 4; ++lane)
                 last[g][lane] = channel.combLast[4 * g + lane];
 
-        for (int i = 0; i < stretch; ++i)
+        const auto* input = runInput.data() + done;
+        const auto* damp = runDamping.data() + done;
+        const auto* feedbackNow = runFeedback.data() + done;
+        auto* out = sum + done;
+
+        // Four samples at a time, each comb's four read as one vector and turned
+        // into four samples' vectors of four combs.
+        int i = 0;
+        for (; i + 4 <= stretch; i += 4)
         {
-            const auto input = runInput[(size_t) (done + i)];
-            const auto damp = runDamping[(size_t) (done + i)];
-            const auto feedbackNow = runFeedback[(size_t) (done + i)];
-            float out = 0.0f;
+            FloatLanes byComb[2][4], bySample[2][4];
+            for (size_t g = 0; g < 2; ++g)
+            {
+                for (size_t lane = 0; lane < 4; ++lane)
+                    byComb[g][lane] = bySample[g][lane] = loadLanes (rings[4 * g + lane] + i);
+                transpose (bySample[g]);
+            }
+
+            for (int k = 0; k < 4; ++k)
+                for (size_t g = 0; g < 2; ++g)
+                    bySample[g][k] = stepCombs (bySample[g][k], last[g], input[i + k], damp[i + k], feedbackNow[i + k]);
+
+            auto sums = broadcast (0.0f);
+            for (size_t g = 0; g < 2; ++g)
+            {
+                transpose (bySample[g]);
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    storeLanes (rings[4 * g + lane] + i, bySample[g][lane]);
+                    sums += byComb[g][lane];
+                }
+            }
+
+            storeLanes (out + i, sums);
+        }
+
+        for (; i < stretch; ++i)
+        {
+            float outNow = 0.0f;
 
             for (size_t g = 0; g < 2; ++g)
             {
                 float* const* group = rings.data() + 4 * g;
-                const Lanes output { group[0][i], group[1][i], group[2][i], group[3][i] };
-                last[g] = (output * (1.0f - damp)) + (last[g] * damp);
-                last[g] += 0.1f;   // the rounding juce::Reverb applies against denormals
-                last[g] -= 0.1f;
-                Lanes next = input + (last[g] * feedbackNow);
-                next += 0.1f;
-                next -= 0.1f;
+                const FloatLanes output { group[0][i], group[1][i], group[2][i], group[3][i] };
+                const auto next = stepCombs (output, last[g], input[i], damp[i], feedbackNow[i]);
 
                 for (size_t lane = 0; lane < 4; ++lane)
                 {
                     group[lane][i] = next[lane];
-                    out += output[lane];
+                    outNow += output[lane];
                 }
             }
 
-            sum[done + i] = out;
+            out[i] = outNow;
         }
 
         for (size_t g = 0; g < 2; ++g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockValues.h"
+#include "Lanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,8 +55,6 @@ private:
         std::array<Ring, numAllPasses> allPasses;
     };
 
-    // Four floats that arithmetic treats lane by lane (SSE or NEON, whatever the target has).
-    using Lanes = float __attribute__ ((vector_size (16)));
     static_assert (numCombs == 8, "the combs run as two groups of four lanes");
 
     // The same rounding juce::Reverb applies against denormals.
@@ -67,6 +66,8 @@ private:
 
     void setParameters (const juce::Reverb::Parameters&) noexcept;
     void runCombs (Channel&, float* sum, int count) noexcept;
+    // One sample of four combs: what they read from their rings (output) gives what they write back.
+    static FloatLanes stepCombs (FloatLanes output, FloatLanes& last, float input, float damp, float feedbackNow) noexcept;
     static void runAllPass (Ring&, float* samples, int count) noexcept;
     template <size_t numChannels>
     void processFrames (float* left, float* right, int numSamples) noexcept;

@@ -109,6 +109,29 @@ TEST (SpecialEffects, PickRatioFollowsItsFirstDraw)
     EXPECT_EQ (seen, (std::set<float> { 1.0f, 1.5f, 2.0f / 3.0f, 4.0f / 3.0f, 0.75f, 2.0f, 0.5f }));
 }
 
+TEST (SpecialEffects, RingReadsInterpolateAcrossTheSeamAndLanesMatchSingleReads)
+{
+    constexpr int size = 8;
+    float ring[size + 1] {};
+    for (int i = 0; i < size; ++i)
+        writeRing (ring, size, i, (float) (i + 1));
+    EXPECT_EQ (ring[size], 1.0f);                        // the copy of the first sample
+    writeRing (ring, size, 0, 10.0f);
+    EXPECT_EQ (ring[size], 10.0f);
+
+    EXPECT_FLOAT_EQ (readRing (ring, size, 7.5f), 0.5f * (8.0f + 10.0f));
+    EXPECT_FLOAT_EQ (readRing (ring, size, -0.25f), 8.0f + 0.75f * 2.0f);
+    EXPECT_FLOAT_EQ (readRing (ring, size, 17.0f), 2.0f);
+
+    const FloatLanes positions[] { { -13.7f, -0.0001f, 0.0f, 3.25f }, { 7.999f, 8.0f, 15.5f, 23.9f } };
+    for (const auto& q : positions)
+    {
+        const auto lanes = readLanes (ring, locateLanes (size, q));
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ (lanes[lane], readRing (ring, size, q[lane])) << q[lane];
+    }
+}
+
 TEST (SpecialEffects, GrainLengthAtItsExtremes)
 {
     EffectControls slow { true, false, false, 0.0f, 0.18f, 0.24f, 0.37f, 0.0f };

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Lanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <cstring>
 
 // What the three special effects share: the amount shaping, the speed draw
 // and reading the capture ring at a fractional position.
@@ -42,11 +47,21 @@ inline float wrapPosition (float q, float length) noexcept
     return q;
 }
 
+// The capture rings hold one sample more than their size: a copy of the
+// first after the last, so that reading between two samples never wraps.
+// Every write goes through writeRing to keep the copy.
+inline void writeRing (float* ring, int size, int index, float value) noexcept
+{
+    ring[index] = value;
+    if (index == 0)
+        ring[size] = value;
+}
+
 // A fractional position in a ring of `size` samples, located once and then
 // read from any channel: q is first brought into 0..size.
 struct RingPoint
 {
-    int index = 0, next = 0;
+    int index = 0;
     float fraction = 0.0f;
 };
 
@@ -57,18 +72,60 @@ inline RingPoint locateInRing (int size, float q) noexcept
     // Rounding can leave q a hair below 0 or at `size`; the index stays inside either way.
     const auto whole = (int) q;
     const auto index = whole < 0 ? 0 : (whole < size ? whole : size - 1);
-    return { index, index + 1 == size ? 0 : index + 1, q - (float) whole };
+    return { index, q - (float) whole };
 }
 
-// Linear interpolation between a point's two samples.
+// Linear interpolation between a point's sample and the next.
 inline float readAt (const float* ring, RingPoint point) noexcept
 {
-    return ring[point.index] + (ring[point.next] - ring[point.index]) * point.fraction;
+    return ring[point.index] + (ring[point.index + 1] - ring[point.index]) * point.fraction;
 }
 
 inline float readRing (const float* ring, int size, float q) noexcept
 {
     return readAt (ring, locateInRing (size, q));
+}
+
+// Four positions in a ring, located and read side by side: each lane gets
+// exactly what locateInRing and readAt give for it.
+struct RingLanes
+{
+    IntLanes index;
+    FloatLanes fraction;
+};
+
+inline bool anyLane (IntLanes mask) noexcept
+{
+    std::uint64_t halves[2];
+    std::memcpy (halves, &mask, sizeof (halves));
+    return (halves[0] | halves[1]) != 0;
+}
+
+inline FloatLanes wrapLanes (FloatLanes q, float length) noexcept
+{
+    while (anyLane (q < 0.0f))
+        q = q < 0.0f ? q + length : q;
+    while (anyLane (q >= length))
+        q = q >= length ? q - length : q;
+    return q;
+}
+
+inline RingLanes locateLanes (int size, FloatLanes q) noexcept
+{
+    q = wrapLanes (q, (float) size);
+
+    const auto whole = __builtin_convertvector (q, IntLanes);
+    auto index = whole < 0 ? IntLanes {} : whole;
+    index = index < size ? index : IntLanes {} + (size - 1);
+    return { index, q - __builtin_convertvector (whole, FloatLanes) };
+}
+
+inline FloatLanes readLanes (const float* ring, const RingLanes& points) noexcept
+{
+    const auto& i = points.index;
+    const FloatLanes here { ring[i[0]], ring[i[1]], ring[i[2]], ring[i[3]] };
+    const FloatLanes next { ring[i[0] + 1], ring[i[1] + 1], ring[i[2] + 1], ring[i[3] + 1] };
+    return here + (next - here) * points.fraction;
 }
 
 // An integer index brought into 0..size-1.

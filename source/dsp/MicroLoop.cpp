@@ -150,9 +150,9 @@ void MicroLoop::schedule (const Settings& s, juce::Random& random, double sample
     }
 }
 
-MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microRamp, float micGain, int captureSize) const noexcept
+const MicroLoop::SampleValues& MicroLoop::sampleValues (const Settings& s, float microRamp, float micGain, int captureSize) noexcept
 {
-    SampleValues v;
+    auto& v = current;
     v.workingLength = std::max (minimumLength, loopLength > 0 ? loopLength : s.baseLength);
 
     const auto wetNow = s.microWet * micGain;
@@ -166,14 +166,15 @@ MicroLoop::SampleValues MicroLoop::sampleValues (const Settings& s, float microR
     v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
 
     if (v.active)
-        addReadPositions (v, captureSize);
+        addReadPositions (captureSize);
 
     return v;
 }
 
-void MicroLoop::addReadPositions (SampleValues& v, int captureSize) const noexcept
+void MicroLoop::addReadPositions (int captureSize) noexcept
 {
     // Both channels read at these points; only the right one's cloud taps lie elsewhere.
+    auto& v = current;
     const auto length = (float) v.workingLength;
     const auto start = (float) loopStart;
     const auto inLoop = [captureSize, start] (float q) { return locateInRing (captureSize, q + start); };
@@ -203,11 +204,9 @@ void MicroLoop::addReadPositions (SampleValues& v, int captureSize) const noexce
         v.fadeOut = std::cos (theta);
     }
 
-    for (int k = 0; k < 4; ++k)
-    {
-        v.tapRead[k] = o * cloudTapRatio[k] + cloudTapOffset[k];
-        v.tapPoint[k] = inLoop (wrapPosition (v.tapRead[k], length));
-    }
+    const auto tapRead = o * loadLanes (cloudTapRatio) + loadLanes (cloudTapOffset);
+    v.tapPoints[0] = locateLanes (captureSize, wrapLanes (tapRead, length) + start);
+    v.tapPoints[1] = locateLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
 }
 
 float MicroLoop::processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v,
@@ -216,7 +215,6 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
     if (! v.active)
         return y;
 
-    const auto length = (float) v.workingLength;
     const bool rightOfStereo = stereo && channel == 1;
 
     auto loop = readAt (capture, v.mainPoint);
@@ -240,11 +238,10 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
     if (v.fading)
         loop = loop * v.fadeIn + readAt (capture, v.fadePoint) * v.fadeOut;
 
+    const auto taps = readLanes (capture, v.tapPoints[rightOfStereo ? 1 : 0]);
     float cloud = 0.0f;
-    const auto start = (float) loopStart;
     for (int k = 0; k < 4; ++k)
-        cloud += rightOfStereo ? readRing (capture, captureSize, wrapPosition (v.tapRead[k] + length * rightTapShift[k], length) + start)
-                               : readAt (capture, v.tapPoint[k]);
+        cloud += taps[k];
     cloud *= 0.25f;
 
     auto& smooth = cloudSmooth[channel];
@@ -258,7 +255,7 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
     const auto out = y + (loop - y) * v.loopGain
                    + v.cloudNow * cloudFeedback[channel] / (1.0f + 0.24f * (float) enabledLayers) * v.tailGain;
 
-    capture[captureWriteIndex] = (1.0f - s.rewrite) * x + s.rewrite * out;
+    writeRing (capture, captureSize, captureWriteIndex, (1.0f - s.rewrite) * x + s.rewrite * out);
     return out;
 }
 

@@ -31,9 +31,8 @@ public:
         float cloudSmoothing = 0, cloudBlend = 0, crossFeed = 0, selfFeed = 0, rewrite = 0;
     };
 
-    // What every channel of one sample shares: gains, where the reads lie in
-    // the capture ring, and the cloud taps' positions relative to the loop
-    // start (the right channel shifts them).
+    // What every channel of one sample shares: gains and where the reads lie
+    // in the capture ring. The cloud taps lie elsewhere for the right channel.
     struct SampleValues
     {
         int workingLength = minimumLength;
@@ -41,9 +40,9 @@ public:
         bool active = false;
         bool fading = false;
         float fadeIn = 0, fadeOut = 0;
-        float tapRead[4] {};
         RingPoint mainPoint, stereoPoint, fadePoint;
-        RingPoint layerPoint[3], tapPoint[4];
+        RingPoint layerPoint[3];
+        RingLanes tapPoints[2] {};   // left (or mono), right
     };
 
     static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
@@ -52,9 +51,9 @@ public:
     void reset() noexcept;
 
     void schedule (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize, float microRamp) noexcept;
-    // microGain is the ramp's fade gain, sin (microRamp pi / 2).
-    SampleValues sampleValues (const Settings&, float microRamp, float microGain, int captureSize) const noexcept;
-    void addReadPositions (SampleValues&, int captureSize) const noexcept;
+    // The values of the next sample, kept until the one after. microGain is
+    // the ramp's fade gain, sin (microRamp pi / 2).
+    const SampleValues& sampleValues (const Settings&, float microRamp, float microGain, int captureSize) noexcept;
     // Returns the channel's output and writes part of it back into the capture ring.
     float processChannel (int channel, bool stereo, float x, float y, const Settings&, const SampleValues&,
                           float* captureChannel, int captureSize, int captureWriteIndex) noexcept;
@@ -69,6 +68,8 @@ public:
     int getFadeLength() const noexcept { return loopFadeLength; }
 
 private:
+    void addReadPositions (int captureSize) noexcept;
+
     struct PreviousLoop { int start = 0, length = 0; float ratio = 1.0f; bool reversed = false; };
 
     int loopPosition = 0, loopStart = 0, loopLength = 0, loopRepeat = 0, loopRepeats = 4;
@@ -81,4 +82,5 @@ private:
     float cloudTapOffset[4] {};
     float cloudTapRatio[4] { 1.0f, 1.5f, 0.75f, 0.5f };
     float cloudFeedback[2] {}, cloudSmooth[2] {};
+    SampleValues current;
 };

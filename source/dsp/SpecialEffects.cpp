@@ -57,7 +57,8 @@ SpecialEffects::Settings SpecialEffects::settingsFor (const BlockValues& v, doub
 void SpecialEffects::prepare (double sampleRate, const BlockValues& values)
 {
     currentSampleRate = sampleRate;
-    captureBuffer.setSize (2, captureSizeFor (sampleRate));
+    captureSize = captureSizeFor (sampleRate);
+    captureBuffer.setSize (2, captureSize + 1);
     captureBuffer.clear();
     captureWriteIndex = 0;
     grainPosition = 0.0f;
@@ -90,7 +91,7 @@ void SpecialEffects::scheduleGlitch (const Settings& s, bool glitchActive) noexc
     if (glitchSlicePosition > 0 || --glitchCountdown > 0)
         return;
 
-    const auto capture = captureBuffer.getNumSamples();
+    const auto capture = captureSize;
     const auto sr = currentSampleRate;
 
     const auto sliceMs = s.sliceMinMs + random.nextFloat() * (s.sliceMaxMs - s.sliceMinMs);
@@ -111,25 +112,27 @@ void SpecialEffects::scheduleGlitch (const Settings& s, bool glitchActive) noexc
 
 void SpecialEffects::record (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    const auto capture = captureBuffer.getNumSamples();
-
     for (int done = 0; done < numSamples;)
     {
-        const auto run = std::min (numSamples - done, capture - captureWriteIndex);
+        const auto run = std::min (numSamples - done, captureSize - captureWriteIndex);
 
         for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::copy (captureBuffer.getWritePointer (c, captureWriteIndex), channels[c] + done, run);
+        {
+            auto* ring = captureBuffer.getWritePointer (c);
+            juce::FloatVectorOperations::copy (ring + captureWriteIndex, channels[c] + done, run);
+            ring[captureSize] = ring[0];
+        }
 
         done += run;
         captureWriteIndex += run;
-        if (captureWriteIndex == capture)
+        if (captureWriteIndex == captureSize)
             captureWriteIndex = 0;
     }
 }
 
 void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValues& values, double hostBpm) noexcept
 {
-    const auto capture = captureBuffer.getNumSamples();
+    const auto capture = captureSize;
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
 
@@ -166,7 +169,7 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         const auto revMix = s.revWet * revGain;
         const bool reverseActive = reverseRamp > rampFloor && revMix > 0.0001f;
         const auto revGainNow = revMix * (0.2f + 0.8f * hannAt (grainPosition, s.grainLength));
-        const auto micro = microLoop.sampleValues (s.micro, microRamp, microGain (microRamp), capture);
+        const auto& micro = microLoop.sampleValues (s.micro, microRamp, microGain (microRamp), capture);
 
         const bool sliceRunning = glitchActive && glitchSlicePosition >= 1 && glitchSlicePosition <= glitchSliceLength;
         const auto sliceIndex = glitchSlicePosition - 1;
@@ -178,7 +181,7 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         {
             auto* ring = rings[c];
             const auto x = channels[c][i];
-            ring[captureWriteIndex] = x;
+            writeRing (ring, capture, captureWriteIndex, x);
             auto y = x;
 
             if (reverseActive)

@@ -35,7 +35,7 @@ public:
     void startRamps (const BlockValues&) noexcept;
     void process (juce::AudioBuffer<float>&, const BlockValues&, double hostBpm) noexcept;
 
-    int getCaptureSize() const noexcept { return captureBuffer.getNumSamples(); }
+    int getCaptureSize() const noexcept { return captureSize; }
     float getRamp (int effect) const noexcept { return effect == 0 ? reverseRamp : (effect == 1 ? glitchRamp : microRamp); }
     int getGlitchCountdown() const noexcept { return glitchCountdown; }
     int getGlitchSlicePosition() const noexcept { return glitchSlicePosition; }
@@ -50,8 +50,8 @@ private:
 
     juce::Random& random;
     double currentSampleRate = 44100.0;
-    juce::AudioBuffer<float> captureBuffer;
-    int captureWriteIndex = 0;
+    juce::AudioBuffer<float> captureBuffer;   // captureSize samples and the copy of the first (writeRing)
+    int captureSize = 0, captureWriteIndex = 0;
     float reverseRamp = 0, glitchRamp = 0, microRamp = 0;
     RampGain reverseGain, glitchGain, microGain;
     float grainPosition = 0;

@@ -25,27 +25,35 @@ void FocusEmphasis::process (juce::AudioBuffer<float>& buffer, const Settings& s
     if (s.focus == Focuses::full || numSamples == 0 || numChannels == 0)
         return;
 
+    // The settings are copied first: the compiler cannot tell them apart from
+    // the samples it writes, and would read them again for every sample.
+    const auto amount = s.amount, a900 = s.a900, a4200 = s.a4200;
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto* samples = buffer.getWritePointer (channel);
-        auto low900 = focusLow900[channel];
-        auto low4200 = focusLow4200[channel];
-
-        for (int i = 0; i < numSamples; ++i)
+        const auto run = [&, samples = buffer.getWritePointer (channel)] (auto emphasise)
         {
-            const auto x = samples[i];
-            low900 = s.a900 * low900 + (1.0f - s.a900) * x;
-            low4200 = s.a4200 * low4200 + (1.0f - s.a4200) * x;
+            auto low900 = focusLow900[channel];
+            auto low4200 = focusLow4200[channel];
 
-            switch (s.focus)
+            for (int i = 0; i < numSamples; ++i)
             {
-                case Focuses::transient: samples[i] = x + 0.68f * s.amount * (x - low900); break;
-                case Focuses::body:      samples[i] = x + 0.56f * s.amount * low900; break;
-                default:        samples[i] = x + 0.86f * s.amount * (x - low4200) - 0.12f * s.amount * low900; break;
+                const auto x = samples[i];
+                low900 = a900 * low900 + (1.0f - a900) * x;
+                low4200 = a4200 * low4200 + (1.0f - a4200) * x;
+                samples[i] = emphasise (x, low900, low4200);
             }
-        }
 
-        focusLow900[channel] = low900;
-        focusLow4200[channel] = low4200;
+            focusLow900[channel] = low900;
+            focusLow4200[channel] = low4200;
+        };
+
+        switch (s.focus)
+        {
+            case Focuses::transient: run ([amount] (float x, float low900, float) { return x + 0.68f * amount * (x - low900); }); break;
+            case Focuses::body:      run ([amount] (float x, float low900, float) { return x + 0.56f * amount * low900; }); break;
+            default:                 run ([amount] (float x, float low900, float low4200)
+                                          { return x + 0.86f * amount * (x - low4200) - 0.12f * amount * low900; }); break;
+        }
     }
 }

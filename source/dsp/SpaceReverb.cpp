@@ -1,5 +1,7 @@
 #include "SpaceReverb.h"
 
+#include "Glide.h"
+
 #include <limits>
 
 namespace
@@ -64,7 +66,7 @@ void SpaceReverb::prepare (double sampleRate)
             place (channels[channel].allPasses[j], allPassLength (channel, j));
     }
 
-    for (auto* run : { &runInput, &runDamping, &runFeedback, &runOutput[0], &runOutput[1] })
+    for (auto* run : { &runInput, &runDamping, &runFeedback, &runDry, &runWet1, &runWet2, &runOutput[0], &runOutput[1] })
         run->assign ((size_t) runLength, 0.0f);
 
     for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
@@ -228,11 +230,9 @@ void SpaceReverb::processFrames (float* left, float* right, int numSamples) noex
         auto* r = numChannels == 2 ? right + start : nullptr;
 
         for (int i = 0; i < count; ++i)
-        {
             runInput[(size_t) i] = (numChannels == 2 ? l[i] + r[i] : l[i]) * inputGain;
-            runDamping[(size_t) i] = damping.getNextValue();
-            runFeedback[(size_t) i] = feedback.getNextValue();
-        }
+        nextGlideValues (damping, runDamping.data(), count);
+        nextGlideValues (feedback, runFeedback.data(), count);
 
         for (size_t c = 0; c < numChannels; ++c)
         {
@@ -242,23 +242,28 @@ void SpaceReverb::processFrames (float* left, float* right, int numSamples) noex
                 runAllPass (allPass, out, count);
         }
 
+        nextGlideValues (dryGain, runDry.data(), count);
+        nextGlideValues (wetGain1, runWet1.data(), count);
         const auto* outL = runOutput[0].data();
         const auto* outR = runOutput[1].data();
-        for (int i = 0; i < count; ++i)
-        {
-            const auto dry = dryGain.getNextValue();
-            const auto wet1 = wetGain1.getNextValue();
+        const auto* dry = runDry.data();
+        const auto* wet1 = runWet1.data();
 
-            if constexpr (numChannels == 2)
+        if constexpr (numChannels == 2)
+        {
+            nextGlideValues (wetGain2, runWet2.data(), count);
+            const auto* wet2 = runWet2.data();
+
+            for (int i = 0; i < count; ++i)
             {
-                const auto wet2 = wetGain2.getNextValue();
-                l[i] = outL[i] * wet1 + outR[i] * wet2 + l[i] * dry;
-                r[i] = outR[i] * wet1 + outL[i] * wet2 + r[i] * dry;
+                l[i] = outL[i] * wet1[i] + outR[i] * wet2[i] + l[i] * dry[i];
+                r[i] = outR[i] * wet1[i] + outL[i] * wet2[i] + r[i] * dry[i];
             }
-            else
-            {
-                l[i] = outL[i] * wet1 + l[i] * dry;
-            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                l[i] = outL[i] * wet1[i] + l[i] * dry[i];
         }
     }
 }

@@ -77,8 +77,8 @@ private:
     juce::LinearSmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
     float inputGain = 0.015f;
 
-    // Per run: the comb input, the glided damping and feedback, each channel's reverb.
+    // Per run: the comb input, the glided damping, feedback and gains, each channel's reverb.
     int runLength = 1;
-    std::vector<float> runInput, runDamping, runFeedback;
+    std::vector<float> runInput, runDamping, runFeedback, runDry, runWet1, runWet2;
     std::array<std::vector<float>, 2> runOutput;
 };

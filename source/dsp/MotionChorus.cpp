@@ -1,5 +1,7 @@
 #include "MotionChorus.h"
 
+#include "Glide.h"
+
 
 MotionChorus::Settings MotionChorus::settingsFor (const BlockValues& v) noexcept
 {
@@ -28,7 +30,8 @@ void MotionChorus::prepare (const juce::dsp::ProcessSpec& spec)
     lineSize = std::max (4, longestDelay + 2);
     line.setSize (maxChannels, lineSize);
 
-    delaysInSamples.assign ((size_t) spec.maximumBlockSize, 0.0f);
+    for (auto* values : { &delaysInSamples, &blockFrequency, &blockDepth, &blockDry, &blockWet, &blockFeedback[0], &blockFeedback[1] })
+        values->assign ((size_t) spec.maximumBlockSize, 0.0f);
 
     // Everything starts at the last settings, then the feedback glides to its resting value.
     setTargets (current);
@@ -70,39 +73,22 @@ void MotionChorus::computeDelays (int numSamples) noexcept
     const auto pi = juce::MathConstants<float>::pi;
     const auto twoPi = juce::MathConstants<float>::twoPi;
 
+    nextGlideValues (frequency, blockFrequency.data(), numSamples);
+    nextGlideValues (lfoDepth, blockDepth.data(), numSamples);
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto read = phase;
-        auto next = read + phaseIncrementPerHz * frequency.getNextValue();
+        auto next = read + phaseIncrementPerHz * blockFrequency[(size_t) i];
         while (next >= twoPi)
             next -= twoPi;
         phase = next;
 
-        const auto lfo = std::sin (read - pi) * lfoDepth.getNextValue();
+        const auto lfo = std::sin (read - pi) * blockDepth[(size_t) i];
 
         const auto delayMs = std::max (1.0f, maximumModulationMs * lfo + centreDelayMs);
         delaysInSamples[(size_t) i] = (float) (delayMs * sampleRate / 1000.0);
     }
-}
-
-inline float MotionChorus::delayed (int channel, float input, int whole, float fraction) noexcept
-{
-    auto* samples = line.getWritePointer (channel);
-    auto& newest = position[(size_t) channel];
-    samples[newest] = input;
-
-    auto first = newest + whole;
-    auto second = first + 1;
-    if (second >= lineSize)
-    {
-        first -= first >= lineSize ? lineSize : 0;
-        second -= lineSize;
-    }
-
-    const auto a = samples[first];
-    const auto b = samples[second];
-    newest = newest == 0 ? lineSize - 1 : newest - 1;
-    return a + fraction * (b - a);
 }
 
 void MotionChorus::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
@@ -115,24 +101,48 @@ void MotionChorus::process (juce::AudioBuffer<float>& buffer, const Settings& s)
         return;
 
     computeDelays (numSamples);
-    float* channels[maxChannels] { buffer.getWritePointer (0), buffer.getWritePointer (numChannels - 1) };
+    nextGlideValues (wetGain, blockWet.data(), numSamples);
+    nextGlideValues (dryGain, blockDry.data(), numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Each channel through its own delay line, reading at the shared delays.
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        // One delay for both channels, and one glide of the wet and dry gains.
-        const auto delay = juce::jlimit (0.0f, (float) (lineSize - 2), delaysInSamples[(size_t) i]);
-        const auto whole = (int) delay;   // the floor, as the delay is never negative
-        const auto fraction = delay - (float) whole;
-        const auto wet = wetGain.getNextValue();
-        const auto dry = dryGain.getNextValue();
+        nextGlideValues (feedbackGain[(size_t) channel], blockFeedback[(size_t) channel].data(), numSamples);
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        auto* samples = buffer.getWritePointer (channel);
+        auto* ring = line.getWritePointer (channel);
+        const auto* feedbackNow = blockFeedback[(size_t) channel].data();
+        const auto size = lineSize;
+        auto newest = position[(size_t) channel];
+        auto last = lastOutput[(size_t) channel];
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto input = channels[channel][i];
-            auto& last = lastOutput[(size_t) channel];
-            const auto output = delayed (channel, input - last, whole, fraction);
-            last = output * feedbackGain[(size_t) channel].getNextValue();
-            channels[channel][i] = output * wet + input * dry;
+            const auto delay = juce::jlimit (0.0f, (float) (size - 2), delaysInSamples[(size_t) i]);
+            const auto whole = (int) delay;   // the floor, as the delay is never negative
+            const auto fraction = delay - (float) whole;
+
+            const auto input = samples[i];
+            ring[newest] = input - last;
+
+            auto first = newest + whole;
+            auto second = first + 1;
+            if (second >= size)
+            {
+                first -= first >= size ? size : 0;
+                second -= size;
+            }
+
+            const auto a = ring[first];
+            const auto b = ring[second];
+            newest = newest == 0 ? size - 1 : newest - 1;
+            const auto output = a + fraction * (b - a);
+
+            last = output * feedbackNow[i];
+            samples[i] = output * blockWet[(size_t) i] + input * blockDry[(size_t) i];
         }
+
+        position[(size_t) channel] = newest;
+        lastOutput[(size_t) channel] = last;
     }
 }

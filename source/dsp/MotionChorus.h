@@ -30,7 +30,6 @@ private:
 
     void setTargets (const Settings&) noexcept;
     void computeDelays (int numSamples) noexcept;
-    float delayed (int channel, float input, int wholeDelay, float fractionOfDelay) noexcept;
 
     double sampleRate = 44100.0;
     Settings current { 1.0f, 0.25f, 0.0f, 0.5f };
@@ -38,7 +37,10 @@ private:
     // The LFO: a phase in 0..2 pi that the sine reads shifted by pi.
     float phase = 0.0f, phaseIncrementPerHz = 0.0f;
     juce::LinearSmoothedValue<float> frequency { 440.0f }, lfoDepth;
-    std::vector<float> delaysInSamples;
+
+    // Per block: each sample's delay and glided gains.
+    std::vector<float> delaysInSamples, blockFrequency, blockDepth, blockDry, blockWet;
+    std::array<std::vector<float>, maxChannels> blockFeedback;
 
     // The delay line: the newest sample sits at position, older ones above it.
     juce::AudioBuffer<float> line;

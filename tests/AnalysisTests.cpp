@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "dsp/Levels.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,20 @@ TEST (Analysis, LevelsOfSquareSineSilenceAndMissingChannels)
     process (*processor, square);
     EXPECT_NEAR (processor->inputLevelDb[0].load(), 0.0f, 1e-5f);
     EXPECT_NEAR (processor->inputLevelDb[1].load(), 0.0f, 1e-5f);
+}
+
+TEST (Analysis, RmsCountsEverySampleAtAnyLength)
+{
+    // One full-scale sample at either end of a silent block: the sums run four
+    // samples at a time, and the last few must still count.
+    for (const int length : { 1, 3, 4, 7, 513 })
+        for (const int where : { 0, length - 1 })
+        {
+            juce::AudioBuffer<float> buffer (1, length);
+            buffer.clear();
+            buffer.setSample (0, where, -1.0f);
+            EXPECT_FLOAT_EQ (channelRms (buffer, 0), std::sqrt (1.0f / (float) length)) << length << ", " << where;
+        }
 }
 
 TEST (Analysis, StageReadoutSplitsTheEffortRange)

@@ -14,10 +14,16 @@ inline float channelRms (const juce::AudioBuffer<float>& buffer, int channel) no
         return 0.0f;
 
     const auto* samples = buffer.getReadPointer (channel);
-    double sum = 0.0;
 
-    for (int i = 0; i < numSamples; ++i)
-        sum += (double) samples[i] * (double) samples[i];
+    // Four running sums: one would make every addition wait for the one before.
+    double sums[4] {};
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += (double) samples[i + k] * (double) samples[i + k];
+    for (; i < numSamples; ++i)
+        sums[0] += (double) samples[i] * (double) samples[i];
 
+    const auto sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     return (float) std::sqrt (sum / numSamples);
 }

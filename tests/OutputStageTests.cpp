@@ -39,42 +39,45 @@ TEST (GlueCompressor, SettingsAtTheEndsOfGlue)
 
 TEST (GlueCompressor, SoundsLikeJuceCompressorToFloatRounding)
 {
-    // Changing settings, block lengths that are no multiple of the gain runs,
-    // and loud passages that keep the gain far below 1.
-    GlueCompressor ours;
-    juce::dsp::Compressor<float> reference;
-    const juce::dsp::ProcessSpec spec { 48000.0, 2000, 2 };
-    ours.prepare (spec);
-    reference.prepare (spec);
-
-    juce::AudioBuffer<float> block, expected;
-    float largestError = 0.0f;
-    for (int b = 0, start = 0; b < 120; ++b)
+    // Stereo and mono, changing settings, block lengths that are no multiple
+    // of the gain runs, and loud passages that keep the gain far below 1.
+    for (const int channels : { 2, 1 })
     {
-        const auto length = (b * 211) % 700 + 1;
-        const auto s = GlueCompressor::settingsFor (valuesWith ((float) (b % 5) / 4.0f, (float) (b % 7) / 6.0f, 1.0f,
-                                                                Characters::warm, b % 4));
-        block.setSize (2, length);
-        fillMusicLike (block, 48000.0, start);
-        block.applyGain (b % 3 == 0 ? 4.0f : 1.0f);
-        start += length;
-        expected.makeCopyOf (block);
+        GlueCompressor ours;
+        juce::dsp::Compressor<float> reference;
+        const juce::dsp::ProcessSpec spec { 48000.0, 2000, (juce::uint32) channels };
+        ours.prepare (spec);
+        reference.prepare (spec);
 
-        ours.process (block, s);
-        reference.setThreshold (s.thresholdDb);
-        reference.setRatio (s.ratio);
-        reference.setAttack (s.attackMs);
-        reference.setRelease (s.releaseMs);
-        juce::dsp::AudioBlock<float> referenceBlock (expected);
-        reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
+        juce::AudioBuffer<float> block, expected;
+        float largestError = 0.0f;
+        for (int b = 0, start = 0; b < 120; ++b)
+        {
+            const auto length = (b * 211) % 700 + 1;
+            const auto s = GlueCompressor::settingsFor (valuesWith ((float) (b % 5) / 4.0f, (float) (b % 7) / 6.0f, 1.0f,
+                                                                    Characters::warm, b % 4));
+            block.setSize (channels, length);
+            fillMusicLike (block, 48000.0, start);
+            block.applyGain (b % 3 == 0 ? 4.0f : 1.0f);
+            start += length;
+            expected.makeCopyOf (block);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < length; ++i)
-                largestError = std::max (largestError, std::abs (block.getSample (channel, i) - expected.getSample (channel, i))
-                                                           / std::max (1e-3f, std::abs (expected.getSample (channel, i))));
+            ours.process (block, s);
+            reference.setThreshold (s.thresholdDb);
+            reference.setRatio (s.ratio);
+            reference.setAttack (s.attackMs);
+            reference.setRelease (s.releaseMs);
+            juce::dsp::AudioBlock<float> referenceBlock (expected);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
+
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < length; ++i)
+                    largestError = std::max (largestError, std::abs (block.getSample (channel, i) - expected.getSample (channel, i))
+                                                               / std::max (1e-3f, std::abs (expected.getSample (channel, i))));
+        }
+
+        EXPECT_LT (largestError, 1e-6f) << channels << " channels";
     }
-
-    EXPECT_LT (largestError, 1e-6f);
 }
 
 TEST (StereoWidth, SideGainFollowsCharacterAndCollapsesAtZero)

@@ -33,37 +33,56 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
     const auto thresholdInverse = 1.0f / threshold;
     const auto power = 1.0f / s.ratio - 1.0f;
 
-    // Levels of a run first (the ballistics go sample by sample), then its gains
+    // Levels of a run first, both channels' ballistics side by side (each
+    // waits for its own previous level, not for the other's), then the gains
     // four at a time; a short run's last lanes are padded with silence (gain 1).
     constexpr int runLength = 64;
-    alignas (16) float levels[runLength], gains[runLength];
+    alignas (16) float levels[2][runLength], gains[runLength];
+    const auto numChannels = std::min (buffer.getNumChannels(), 2);
+    if (numChannels == 0)
+        return;
 
-    for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
+    for (int start = 0; start < buffer.getNumSamples(); start += runLength)
     {
-        auto* samples = buffer.getWritePointer (channel);
+        const auto length = std::min (runLength, buffer.getNumSamples() - start);
 
-        for (int start = 0; start < buffer.getNumSamples(); start += runLength)
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = length; i % 4 != 0; ++i)
+                levels[channel][i] = 0.0f;
+
+        // Peak ballistics: rising levels follow with the attack, falling ones with the release.
+        const auto follow = [attack, release] (float& level, float sample)
         {
-            const auto length = std::min (runLength, buffer.getNumSamples() - start);
-            auto* run = samples + start;
+            const auto input = std::abs (sample);
+            level = input + (input > level ? attack : release) * (level - input);
+            return level;
+        };
 
-            // Peak ballistics: rising levels follow with the attack, falling ones with the release.
-            auto& level = envelope[channel];
+        const auto* left = buffer.getReadPointer (0, start);
+        if (numChannels == 2)
+        {
+            const auto* right = buffer.getReadPointer (1, start);
             for (int i = 0; i < length; ++i)
             {
-                const auto input = std::abs (run[i]);
-                level = input + (input > level ? attack : release) * (level - input);
-                levels[i] = level;
+                levels[0][i] = follow (envelope[0], left[i]);
+                levels[1][i] = follow (envelope[1], right[i]);
             }
-            for (int i = length; i % 4 != 0; ++i)
-                levels[i] = 0.0f;
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+                levels[0][i] = follow (envelope[0], left[i]);
+        }
 
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
             for (int i = 0; i < length; i += 4)
             {
-                const auto four = loadLanes (levels + i);
+                const auto four = loadLanes (levels[channel] + i);
                 storeLanes (gains + i, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
             }
 
+            auto* run = buffer.getWritePointer (channel, start);
             for (int i = 0; i < length; ++i)
                 run[i] *= gains[i];
         }

@@ -113,6 +113,32 @@ TEST (CharacterShaper, StatelessCharactersFollowTheirCurvesAtAnyBlockLength)
     }
 }
 
+TEST (CharacterShaper, AliveLfoRunsOnUnderTheOtherCharacters)
+{
+    // Silence under Alive and silence under Wide must leave the LFO at the same
+    // phase: the next Alive block sounds the same after either.
+    const auto aliveAfter = [] (int character)
+    {
+        juce::Random random (9);
+        CharacterShaper shaper (random);
+        juce::AudioBuffer<float> buffer (2, 700);
+        for (int block = 0; block < 30; ++block)
+        {
+            buffer.clear();
+            shaper.process (buffer, CharacterShaper::settingsFor (valuesAt (0.7f, character), 48000.0));
+        }
+
+        fillMusicLike (buffer, 48000.0);
+        shaper.process (buffer, CharacterShaper::settingsFor (valuesAt (0.7f, Characters::alive), 48000.0));
+        return buffer;
+    };
+
+    const auto continued = aliveAfter (Characters::wide), reference = aliveAfter (Characters::alive);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 700; ++i)
+            ASSERT_NEAR (continued.getSample (channel, i), reference.getSample (channel, i), 1e-6f) << channel << ", " << i;
+}
+
 TEST (CharacterShaper, DustyHoldAndQuantisationFollowEffort)
 {
     const auto atZero = CharacterShaper::settingsFor (valuesAt (0.0f, Characters::dusty), 48000.0);

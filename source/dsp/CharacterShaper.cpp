@@ -120,14 +120,11 @@ float CharacterShaper::shapeSample (float x, int channel, int index,
 
 void CharacterShaper::advanceLfo (const Settings& s, int steps) noexcept
 {
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-
-    for (int step = 0; step < steps; ++step)
-    {
-        characterLfoPhase += s.lfoIncrement;
-        if (characterLfoPhase > twoPi)
-            characterLfoPhase -= twoPi;
-    }
+    // A whole block in one step where the LFO only keeps running: the phase is
+    // read as a float, far coarser than where the double sums could differ.
+    characterLfoPhase += s.lfoIncrement * steps;
+    while (characterLfoPhase > juce::MathConstants<double>::twoPi)
+        characterLfoPhase -= juce::MathConstants<double>::twoPi;
 }
 
 void CharacterShaper::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept

@@ -1,5 +1,7 @@
 #include "AnalysisFeed.h"
 
+#include "Lanes.h"
+
 #include "Levels.h"
 
 #include <cmath>
@@ -26,16 +28,20 @@ AnalysisFeed::AnalysisFeed (PublishedAnalysis targets) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
 
-    // k j / 128 only matters modulo 1, so one table of 128 twiddles serves every bin.
     for (int j = 0; j < frameSize; ++j)
-    {
         window[(size_t) j] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) j / 127.0f);
-        cosine[(size_t) j] = std::cos (twoPi * j / frameSize);
-        sine[(size_t) j] = std::sin (twoPi * j / frameSize);
-    }
 
+    // Each band's row of twiddles, so that its bin is two dot products.
     for (int band = 0; band < PublishedAnalysis::numBands; ++band)
-        bandBins[(size_t) band] = binForBand (band);
+    {
+        const auto k = binForBand (band);
+        for (int j = 0; j < frameSize; ++j)
+        {
+            const auto phase = twoPi * ((k * j) % frameSize) / frameSize;
+            cosineRows[(size_t) band][(size_t) j] = (float) std::cos (phase);
+            sineRows[(size_t) band][(size_t) j] = (float) std::sin (phase);
+        }
+    }
 }
 
 void AnalysisFeed::reset() noexcept
@@ -109,15 +115,23 @@ void AnalysisFeed::publishSpectrum (const juce::AudioBuffer<float>& buffer) noex
 
     for (int band = 0; band < PublishedAnalysis::numBands; ++band)
     {
-        const auto k = bandBins[(size_t) band];
-        double re = 0.0, im = 0.0;
+        // Eight running sums in two groups of lanes; the display needs no more than float precision.
+        static_assert (frameSize % 8 == 0, "the frame runs in steps of eight");
+        const auto* cosines = cosineRows[(size_t) band].data();
+        const auto* sines = sineRows[(size_t) band].data();
+        FloatLanes realSums[2] {}, imaginarySums[2] {};
 
-        for (int j = 0; j < frameSize; ++j)
-        {
-            const auto phase = (size_t) ((k * j) % frameSize);
-            re += frame[(size_t) j] * cosine[phase];
-            im -= frame[(size_t) j] * sine[phase];
-        }
+        for (int j = 0; j < frameSize; j += 8)
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto samples = loadLanes (frame.data() + j + 4 * half);
+                realSums[half] += samples * loadLanes (cosines + j + 4 * half);
+                imaginarySums[half] -= samples * loadLanes (sines + j + 4 * half);
+            }
+
+        const auto realLanes = realSums[0] + realSums[1], imaginaryLanes = imaginarySums[0] + imaginarySums[1];
+        const auto re = (double) ((realLanes[0] + realLanes[1]) + (realLanes[2] + realLanes[3]));
+        const auto im = (double) ((imaginaryLanes[0] + imaginaryLanes[1]) + (imaginaryLanes[2] + imaginaryLanes[3]));
 
         const auto magnitude = std::min (std::sqrt (re * re + im * im) / 9.0, 1.0);
         auto& bin = published.spectrumBins[(size_t) band];

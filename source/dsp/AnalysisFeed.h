@@ -46,6 +46,5 @@ private:
     PublishedAnalysis published;
     int analysisBlockCounter = 0;
     std::array<float, frameSize> window {};
-    std::array<double, frameSize> cosine {}, sine {};
-    std::array<int, PublishedAnalysis::numBands> bandBins {};
+    std::array<std::array<float, frameSize>, PublishedAnalysis::numBands> cosineRows {}, sineRows {};
 };

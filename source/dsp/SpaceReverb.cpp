@@ -113,87 +113,100 @@ FloatLanes SpaceReverb::stepCombs (FloatLanes output, FloatLanes& last, float in
     return next;
 }
 
-void SpaceReverb::runCombs (Channel& channel, float* sum, int count) noexcept
+template <size_t numChannels>
+void SpaceReverb::runCombs (int count) noexcept
 {
+    // Both channels in one pass: every comb waits for its own last value,
+    // so four or eight independent chains keep the processor busy.
     for (int done = 0; done < count;)
     {
         // A stretch in which no comb's ring wraps.
         auto stretch = count - done;
-        std::array<float*, numCombs> rings;
-        for (size_t j = 0; j < numCombs; ++j)
+        float* rings[numChannels][numCombs];
+        FloatLanes last[numChannels][2];
+        for (size_t c = 0; c < numChannels; ++c)
         {
-            stretch = std::min (stretch, channel.combs[j].untilWrap());
-            rings[j] = channel.combs[j].now();
-        }
+            for (size_t j = 0; j < numCombs; ++j)
+            {
+                stretch = std::min (stretch, channels[c].combs[j].untilWrap());
+                rings[c][j] = channels[c].combs[j].now();
+            }
 
-        // Four combs side by side in each group of lanes: the same operations,
-        // one instruction for four. The outputs still add up in comb order.
-        FloatLanes last[2];
-        for (size_t g = 0; g < 2; ++g)
-            for (size_t lane = 0; lane < 4; ++lane)
-                last[g][lane] = channel.combLast[4 * g + lane];
+            for (size_t g = 0; g < 2; ++g)
+                for (size_t lane = 0; lane < 4; ++lane)
+                    last[c][g][lane] = channels[c].combLast[4 * g + lane];
+        }
 
         const auto* input = runInput.data() + done;
         const auto* damp = runDamping.data() + done;
         const auto* feedbackNow = runFeedback.data() + done;
-        auto* out = sum + done;
 
-        // Four samples at a time, each comb's four read as one vector and turned
-        // into four samples' vectors of four combs.
+        // Four samples at a time: each comb's four ring values load as one
+        // vector, turned into four samples' vectors of four combs. Four combs
+        // side by side in each group of lanes: the same operations, one
+        // instruction for four. The outputs still add up in comb order.
         int i = 0;
         for (; i + 4 <= stretch; i += 4)
         {
-            FloatLanes byComb[2][4], bySample[2][4];
-            for (size_t g = 0; g < 2; ++g)
+            FloatLanes bySample[numChannels][2][4];
+            for (size_t c = 0; c < numChannels; ++c)
             {
-                for (size_t lane = 0; lane < 4; ++lane)
-                    byComb[g][lane] = bySample[g][lane] = loadLanes (rings[4 * g + lane] + i);
-                transpose (bySample[g]);
+                auto sums = broadcast (0.0f);
+                for (size_t g = 0; g < 2; ++g)
+                {
+                    for (size_t lane = 0; lane < 4; ++lane)
+                    {
+                        bySample[c][g][lane] = loadLanes (rings[c][4 * g + lane] + i);
+                        sums += bySample[c][g][lane];
+                    }
+                    transpose (bySample[c][g]);
+                }
+                storeLanes (runOutput[c].data() + done + i, sums);
             }
 
             for (int k = 0; k < 4; ++k)
+                for (size_t c = 0; c < numChannels; ++c)
+                    for (size_t g = 0; g < 2; ++g)
+                        bySample[c][g][k] = stepCombs (bySample[c][g][k], last[c][g], input[i + k], damp[i + k], feedbackNow[i + k]);
+
+            for (size_t c = 0; c < numChannels; ++c)
                 for (size_t g = 0; g < 2; ++g)
-                    bySample[g][k] = stepCombs (bySample[g][k], last[g], input[i + k], damp[i + k], feedbackNow[i + k]);
-
-            auto sums = broadcast (0.0f);
-            for (size_t g = 0; g < 2; ++g)
-            {
-                transpose (bySample[g]);
-                for (size_t lane = 0; lane < 4; ++lane)
                 {
-                    storeLanes (rings[4 * g + lane] + i, bySample[g][lane]);
-                    sums += byComb[g][lane];
+                    transpose (bySample[c][g]);
+                    for (size_t lane = 0; lane < 4; ++lane)
+                        storeLanes (rings[c][4 * g + lane] + i, bySample[c][g][lane]);
                 }
-            }
-
-            storeLanes (out + i, sums);
         }
 
         for (; i < stretch; ++i)
-        {
-            float outNow = 0.0f;
-
-            for (size_t g = 0; g < 2; ++g)
+            for (size_t c = 0; c < numChannels; ++c)
             {
-                float* const* group = rings.data() + 4 * g;
-                const FloatLanes output { group[0][i], group[1][i], group[2][i], group[3][i] };
-                const auto next = stepCombs (output, last[g], input[i], damp[i], feedbackNow[i]);
+                float outNow = 0.0f;
 
-                for (size_t lane = 0; lane < 4; ++lane)
+                for (size_t g = 0; g < 2; ++g)
                 {
-                    group[lane][i] = next[lane];
-                    outNow += output[lane];
+                    float* const* group = rings[c] + 4 * g;
+                    const FloatLanes output { group[0][i], group[1][i], group[2][i], group[3][i] };
+                    const auto next = stepCombs (output, last[c][g], input[i], damp[i], feedbackNow[i]);
+
+                    for (size_t lane = 0; lane < 4; ++lane)
+                    {
+                        group[lane][i] = next[lane];
+                        outNow += output[lane];
+                    }
                 }
+
+                runOutput[c][(size_t) (done + i)] = outNow;
             }
 
-            out[i] = outNow;
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            for (size_t g = 0; g < 2; ++g)
+                for (size_t lane = 0; lane < 4; ++lane)
+                    channels[c].combLast[4 * g + lane] = last[c][g][lane];
+            for (auto& comb : channels[c].combs)
+                comb.advance (stretch);
         }
-
-        for (size_t g = 0; g < 2; ++g)
-            for (size_t lane = 0; lane < 4; ++lane)
-                channel.combLast[4 * g + lane] = last[g][lane];
-        for (auto& comb : channel.combs)
-            comb.advance (stretch);
         done += stretch;
     }
 }
@@ -234,13 +247,10 @@ void SpaceReverb::processFrames (float* left, float* right, int numSamples) noex
         nextGlideValues (damping, runDamping.data(), count);
         nextGlideValues (feedback, runFeedback.data(), count);
 
+        runCombs<numChannels> (count);
         for (size_t c = 0; c < numChannels; ++c)
-        {
-            auto* out = runOutput[c].data();
-            runCombs (channels[c], out, count);
             for (auto& allPass : channels[c].allPasses)
-                runAllPass (allPass, out, count);
-        }
+                runAllPass (allPass, runOutput[c].data(), count);
 
         nextGlideValues (dryGain, runDry.data(), count);
         nextGlideValues (wetGain1, runWet1.data(), count);

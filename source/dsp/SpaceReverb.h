@@ -65,7 +65,8 @@ private:
     }
 
     void setParameters (const juce::Reverb::Parameters&) noexcept;
-    void runCombs (Channel&, float* sum, int count) noexcept;
+    template <size_t numChannels>
+    void runCombs (int count) noexcept;
     // One sample of four combs: what they read from their rings (output) gives what they write back.
     static FloatLanes stepCombs (FloatLanes output, FloatLanes& last, float input, float damp, float feedbackNow) noexcept;
     static void runAllPass (Ring&, float* samples, int count) noexcept;

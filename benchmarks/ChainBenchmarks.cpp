@@ -1,5 +1,6 @@
 // processBlock at 48 kHz with 512-sample stereo blocks of a music-like signal.
-// "realtime" in the output is seconds of audio processed per second.
+// "realtime" in the output is seconds of audio processed per second of CPU
+// time, so that time the host gives to other guests does not count.
 #include "TestHelpers.h"
 
 #include <benchmark/benchmark.h>
@@ -77,9 +78,8 @@ namespace
 
 BENCHMARK (chain)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), benchmark::CreateDenseRange (0, 3, 1), { 0, 1 } })
-    ->Unit (benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -266,6 +266,33 @@ TEST (FocusEmphasis, DcSettlesAtEachFocussDocumentedGain)
     }
 }
 
+TEST (FocusEmphasis, EachChannelKeepsItsOwnFiltersAcrossBlocks)
+{
+    // A stereo pass must give each channel exactly what a mono pass of that
+    // channel alone gives, block after block.
+    for (const auto focusMode : { Focuses::transient, Focuses::body, Focuses::air })
+    {
+        const auto settings = FocusEmphasis::settingsFor (valuesAt (0.8f, Characters::warm, 0.4f, 0.3f, focusMode), 48000.0);
+        FocusEmphasis stereo, left, right;
+
+        for (int block = 0; block < 3; ++block)
+        {
+            juce::AudioBuffer<float> both (2, 257);
+            fillMusicLike (both, 48000.0, block * 257);
+            juce::AudioBuffer<float> leftAlone (1, 257), rightAlone (1, 257);
+            leftAlone.copyFrom (0, 0, both, 0, 0, 257);
+            rightAlone.copyFrom (0, 0, both, 1, 0, 257);
+
+            stereo.process (both, settings);
+            left.process (leftAlone, settings);
+            right.process (rightAlone, settings);
+
+            EXPECT_EQ (std::memcmp (both.getReadPointer (0), leftAlone.getReadPointer (0), 257 * sizeof (float)), 0) << focusMode;
+            EXPECT_EQ (std::memcmp (both.getReadPointer (1), rightAlone.getReadPointer (0), 257 * sizeof (float)), 0) << focusMode;
+        }
+    }
+}
+
 TEST (FocusEmphasis, FullLeavesTheBlockBitIdentical)
 {
     FocusEmphasis focus;

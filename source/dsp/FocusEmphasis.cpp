@@ -17,6 +17,36 @@ void FocusEmphasis::reset() noexcept
     focusLow4200[0] = focusLow4200[1] = 0.0f;
 }
 
+// Both channels in one pass: each low-pass waits for its own last value, so
+// four independent chains keep the processor busy where two would leave it idle.
+template <size_t numChannels, typename Emphasis>
+void FocusEmphasis::runChannels (juce::AudioBuffer<float>& buffer, float a900, float a4200, Emphasis emphasise) noexcept
+{
+    float* samples[numChannels];
+    float low900[numChannels], low4200[numChannels];
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        samples[c] = buffer.getWritePointer ((int) c);
+        low900[c] = focusLow900[c];
+        low4200[c] = focusLow4200[c];
+    }
+
+    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            const auto x = samples[c][i];
+            low900[c] = a900 * low900[c] + (1.0f - a900) * x;
+            low4200[c] = a4200 * low4200[c] + (1.0f - a4200) * x;
+            samples[c][i] = emphasise (x, low900[c], low4200[c]);
+        }
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        focusLow900[c] = low900[c];
+        focusLow4200[c] = low4200[c];
+    }
+}
+
 void FocusEmphasis::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
 {
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
@@ -25,35 +55,22 @@ void FocusEmphasis::process (juce::AudioBuffer<float>& buffer, const Settings& s
     if (s.focus == Focuses::full || numSamples == 0 || numChannels == 0)
         return;
 
-    // The settings are copied first: the compiler cannot tell them apart from
+    // The settings go in as copies: the compiler cannot tell them apart from
     // the samples it writes, and would read them again for every sample.
-    const auto amount = s.amount, a900 = s.a900, a4200 = s.a4200;
-
-    for (int channel = 0; channel < numChannels; ++channel)
+    const auto amount = s.amount;
+    const auto run = [&] (auto emphasise)
     {
-        const auto run = [&, samples = buffer.getWritePointer (channel)] (auto emphasise)
-        {
-            auto low900 = focusLow900[channel];
-            auto low4200 = focusLow4200[channel];
+        if (numChannels == 2)
+            runChannels<2> (buffer, s.a900, s.a4200, emphasise);
+        else
+            runChannels<1> (buffer, s.a900, s.a4200, emphasise);
+    };
 
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto x = samples[i];
-                low900 = a900 * low900 + (1.0f - a900) * x;
-                low4200 = a4200 * low4200 + (1.0f - a4200) * x;
-                samples[i] = emphasise (x, low900, low4200);
-            }
-
-            focusLow900[channel] = low900;
-            focusLow4200[channel] = low4200;
-        };
-
-        switch (s.focus)
-        {
-            case Focuses::transient: run ([amount] (float x, float low900, float) { return x + 0.68f * amount * (x - low900); }); break;
-            case Focuses::body:      run ([amount] (float x, float low900, float) { return x + 0.56f * amount * low900; }); break;
-            default:                 run ([amount] (float x, float low900, float low4200)
-                                          { return x + 0.86f * amount * (x - low4200) - 0.12f * amount * low900; }); break;
-        }
+    switch (s.focus)
+    {
+        case Focuses::transient: run ([amount] (float x, float low900, float) { return x + 0.68f * amount * (x - low900); }); break;
+        case Focuses::body:      run ([amount] (float x, float low900, float) { return x + 0.56f * amount * low900; }); break;
+        default:                 run ([amount] (float x, float low900, float low4200)
+                                      { return x + 0.86f * amount * (x - low4200) - 0.12f * amount * low900; }); break;
     }
 }

@@ -16,6 +16,9 @@ public:
     void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 
 private:
+    template <size_t numChannels, typename Emphasis>
+    void runChannels (juce::AudioBuffer<float>&, float a900, float a4200, Emphasis) noexcept;
+
     float focusLow900[2] {};
     float focusLow4200[2] {};
 };

@@ -175,7 +175,10 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
         const auto sliceIndex = glitchSlicePosition - 1;
         const auto sliceRead = (float) glitchSliceStart + (float) sliceIndex * (float) glitchDirection * glitchRatio;
         const auto sliceGain = sliceRunning ? glMix * (0.18f + 0.82f * hannAt ((float) sliceIndex, glitchSliceLength)) : 0.0f;
-        const auto grainRead = wrapIndex (captureWriteIndex - 1 - 2 * (int) grainPosition, capture);
+        // A grain is at most a third of the ring, so its read lies less than one
+        // turn back: one addition wraps it, where a division would cost far more.
+        const auto grainBack = captureWriteIndex - 1 - 2 * (int) grainPosition;
+        const auto grainRead = grainBack < 0 ? grainBack + capture : grainBack;
 
         for (int c = 0; c < numChannels; ++c)
         {

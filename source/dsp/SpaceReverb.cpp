@@ -105,11 +105,9 @@ void SpaceReverb::setParameters (const juce::Reverb::Parameters& p) noexcept
 FloatLanes SpaceReverb::stepCombs (FloatLanes output, FloatLanes& last, float input, float damp, float feedbackNow) noexcept
 {
     last = (output * (1.0f - damp)) + (last * damp);
-    last += 0.1f;   // the rounding juce::Reverb applies against denormals
-    last -= 0.1f;
+    undenormalise (last);
     FloatLanes next = input + (last * feedbackNow);
-    next += 0.1f;
-    next -= 0.1f;
+    undenormalise (next);
     return next;
 }
 

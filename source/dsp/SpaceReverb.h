@@ -57,8 +57,9 @@ private:
 
     static_assert (numCombs == 8, "the combs run as two groups of four lanes");
 
-    // The same rounding juce::Reverb applies against denormals.
-    static void undenormalise (float& x) noexcept
+    // The same rounding juce::Reverb applies against denormals, for one value or four lanes.
+    template <typename Value>
+    static void undenormalise (Value& x) noexcept
     {
         x += 0.1f;
         x -= 0.1f;

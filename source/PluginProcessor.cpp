@@ -53,20 +53,14 @@ juce::dsp::ProcessSpec OrlaventAudioProcessor::specFor (double sampleRate, int s
     return { sampleRate, (juce::uint32) std::max (samplesPerBlock, 1), maxProcessedChannels };
 }
 
-void OrlaventAudioProcessor::prepareBlockSizedStages (double sampleRate, int samplesPerBlock)
-{
-    const auto spec = specFor (sampleRate, samplesPerBlock);
-    preparedBlockSize = (int) spec.maximumBlockSize;
-    dryBuffer.setSize (maxProcessedChannels, preparedBlockSize);
-    motionChorus.prepare (spec);
-}
-
 void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
 
     const auto spec = specFor (sampleRate, samplesPerBlock);
-    prepareBlockSizedStages (sampleRate, samplesPerBlock);
+    preparedBlockSize = (int) spec.maximumBlockSize;
+    dryBuffer.setSize (maxProcessedChannels, preparedBlockSize);
+    motionChorus.prepare (spec);
     shaper.reset();
     toneFilters.prepare (spec);
     glue.prepare (spec);
@@ -100,7 +94,8 @@ void OrlaventAudioProcessor::updateHostTempo() noexcept
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
-                hostBpm = juce::jlimit (minimumBpm, maximumBpm, *bpm);
+                if (std::isfinite (*bpm))   // a NaN would pass the limits below
+                    hostBpm = juce::jlimit (minimumBpm, maximumBpm, *bpm);
 }
 
 void OrlaventAudioProcessor::detectModeChange (const BlockValues& values) noexcept
@@ -137,17 +132,35 @@ void OrlaventAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear (channel, 0, numSamples);
 
     replaceNonFiniteSamples (buffer);
-    analysis.publishInputLevels (buffer);
+
+    // Nothing is sized before prepareToPlay: the audio passes as it is.
+    if (preparedBlockSize <= 0)
+        return;
+
     updateHostTempo();
 
-    // A host may send more than it announced: grow once, outside the steady state.
-    if (numSamples > preparedBlockSize)
-        prepareBlockSizedStages (currentSampleRate, numSamples);
+    // A host may send more than it announced. Such a block runs in pieces of
+    // the prepared size, each exactly as if the host had sent it alone, so
+    // that nothing on the audio thread is re-prepared, cleared or allocated.
+    // A block of no samples still runs once: the meters fall to their floor.
+    int start = 0;
+    do
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                        start, std::min (preparedBlockSize, numSamples - start));
+        processPiece (piece);
+        start += preparedBlockSize;
+    }
+    while (start < numSamples);
+}
 
+void OrlaventAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer) noexcept
+{
+    analysis.publishInputLevels (buffer);
     dryBuffer.makeCopyOf (buffer, true);
 
     const auto snapshot = controls.read();
-    const auto values = controlsForBlock (snapshot, numSamples);
+    const auto values = controlsForBlock (snapshot, buffer.getNumSamples());
     detectModeChange (values);
     analysis.publishStage (values.effort);
 
@@ -189,8 +202,12 @@ void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The layout of JUCE's getXmlFromBinary, read with a UTF-8 check first.
     const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    const auto rootTag = parameters.state.getType().toString();
+
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (rootTag))
     {
+        // Any spelling is accepted; the tree keeps the one presets are saved and read with.
+        xml->setTagName (rootTag);
         replaceParameterState (parameters, juce::ValueTree::fromXml (*xml));
         stateRestored = true;
     }

@@ -68,7 +68,7 @@ private:
     static constexpr int maxProcessedChannels = 2;
 
     static juce::dsp::ProcessSpec specFor (double sampleRate, int samplesPerBlock) noexcept;
-    void prepareBlockSizedStages (double sampleRate, int samplesPerBlock);
+    void processPiece (juce::AudioBuffer<float>&) noexcept;
     void updateHostTempo() noexcept;
     void detectModeChange (const BlockValues&) noexcept;
     BlockValues startFrom (const ControlSnapshot&) noexcept;

@@ -4,10 +4,11 @@
 
 #include <memory>
 
-// Parses bytes as the UTF-8 XML text of a parameter tree. Bytes that are not
-// valid UTF-8, and markup whose tags do not close or nest too deep, are
-// refused before parsing: JUCE's parser could read past the end of the text
-// or take unbounded time on them.
+// Reads bytes as the XML text of a parameter tree (UTF-8, or UTF-16 with its
+// byte-order mark, up to the first zero), or nullptr when they are not
+// well-formed XML. Time and memory grow with the number of bytes alone:
+// JUCE's general parser could loop for ever or read past the end on some
+// broken texts, so it never sees these bytes.
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes);
 
 // The XML of a state blob (magic, length, text), or nullptr when the blob is

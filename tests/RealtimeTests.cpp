@@ -103,9 +103,7 @@ TEST (Realtime, EveryRateBlockSizeAndLayoutStaysFiniteWithoutAllocating)
 
                     ScopedAllocationCount counting;
                     process (*processor, buffer);
-                    // The 4096-sample block is longer than announced: the first one may grow buffers once.
-                    if (! (round == 0 && size > 512))
-                        allocations += counting.count();
+                    allocations += counting.count();   // 4096 samples is more than announced: still nothing
                     ASSERT_TRUE (allFinite (buffer)) << rate << " Hz, " << size << " samples, " << channels << " channels";
                 }
             EXPECT_EQ (allocations, 0u) << rate << " Hz, " << channels << " channels";
@@ -159,4 +157,48 @@ TEST (Realtime, SoakWithRandomSettingsAndBlockSizesStaysBoundedAndAllocationFree
             EXPECT_LE (worstExcess, 0.0f) << character << "/" << focus;
             EXPECT_EQ (allocations, 0u) << character << "/" << focus;
         }
+}
+
+TEST (Realtime, ABlockLongerThanAnnouncedSoundsLikeItsPiecesWithoutAllocating)
+{
+    constexpr int announced = 256;
+    auto whole = processorWithLayout (2), pieces = processorWithLayout (2);
+
+    for (auto* processor : { whole.get(), pieces.get() })
+    {
+        setPlain (*processor, "effort", 0.8f);
+        setPlain (*processor, "motion", 0.9f);
+        for (const auto* id : { "reverseGrain", "glitch", "microLoop" })
+            setPlain (*processor, id, 1.0f);
+        processor->prepareToPlay (48000.0, announced);
+    }
+
+    juce::int64 position = 0;
+    for (int b = 0; b < 8; ++b, position += announced)
+    {
+        juce::AudioBuffer<float> a (2, announced), b2 (2, announced);
+        fillMusicLike (a, 48000.0, position);
+        b2.makeCopyOf (a);
+        process (*whole, a);
+        process (*pieces, b2);
+    }
+
+    juce::AudioBuffer<float> longBlock (2, 3 * announced);
+    fillMusicLike (longBlock, 48000.0, position);
+    juce::AudioBuffer<float> expected;
+    expected.makeCopyOf (longBlock);
+
+    for (int piece = 0; piece < 3; ++piece)
+    {
+        juce::AudioBuffer<float> part (expected.getArrayOfWritePointers(), 2, piece * announced, announced);
+        process (*pieces, part);
+    }
+
+    ScopedAllocationCount counting;
+    process (*whole, longBlock);
+    EXPECT_EQ (counting.count(), 0u);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < longBlock.getNumSamples(); ++i)
+            ASSERT_EQ (longBlock.getSample (channel, i), expected.getSample (channel, i)) << channel << ", " << i;
 }

@@ -1,5 +1,10 @@
 #include "TestHelpers.h"
 #include "StateText.h"
+#include "sound/UserPresetStore.h"
+
+#include <chrono>
+#include <cstring>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,15 @@ TEST (State, AcceptsLowerCaseRootAndReadsOnlyTheGivenBytes)
         const juce::String text ("<parameters><PARAM id=\"effort\" value=\"0.75\"/></parameters>");
         restore (processor, blobAround (text, text.getNumBytesAsUTF8()));
         EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.75f);
+
+        // Presets are saved with the tree's own root and read back only as PARAMETERS.
+        EXPECT_EQ (processor.parameters.copyState().getType().toString(), "PARAMETERS");
+        const auto folder = uniqueTemporaryFolder ("orlavent-root-case");
+        const auto saved = UserPresetStore (folder).save ("After", processor.parameters.copyState());
+        setPlain (processor, "effort", 0.1f);
+        EXPECT_EQ (UserPresetStore::load (saved, processor.parameters), UserPresetStore::LoadResult::loaded);
+        EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.75f);
+        folder.deleteRecursively();
     }
     {
         OrlaventAudioProcessor processor;
@@ -199,17 +213,163 @@ TEST (State, TextThatIsNotUtf8IsRefused)
     EXPECT_NE (parseXmlText ("<PARAMETERS/>", 13), nullptr);
 }
 
-TEST (State, MarkupThatWouldStallTheParserIsRefused)
+namespace
 {
-    // Found by fuzzing: "<?" inside the elements kept JUCE's XML parser busy for
-    // many seconds. Such a blob is refused before parsing.
-    OrlaventAudioProcessor processor;
-    const auto before = stateXml (processor);
-    const char blob[] = "VC2!\x9e\x00\x00\x00<\x3fxml version=\x22" "1>0\x22 encoding=\x22UTF-8\x22\x3f> <parameters><PARAMi admeters><PARAMalue=\x22" "3\x22/><\x3f> AM id=\x22" "efforon=\x22" "1><PARAMalue=\x22" "3\x22/><\x3f> AM id=\x22" "eeters><PA/></parameters>\x00";
-    processor.setStateInformation (blob, (int) sizeof (blob) - 1);
-    EXPECT_EQ (stateXml (processor), before);
+    juce::MemoryBlock bytesOf (const std::string& text) { return { text.data(), text.size() }; }
 
-    EXPECT_EQ (parseXmlText ("<PARAMETERS><?pi?></PARAMETERS>", 31), nullptr);
-    EXPECT_EQ (parseXmlText ("<A><B><C><D><E><F><G><H><I></I></H></G></F></E></D></C></B></A>", 63), nullptr);
-    EXPECT_NE (parseXmlText ("<?xml version=\"1.0\"?> <PARAMETERS><PARAM id=\"effort\" value=\"0.5\"/></PARAMETERS>", 79), nullptr);
+    juce::MemoryBlock utf16Of (const juce::String& text, bool bigEndian)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShort ((short) 0xfeff);   // written little-endian: ff fe
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (juce::uint16) p.getAndAdvance();
+            out.writeShort ((short) (bigEndian ? juce::ByteOrder::swap (c) : c));
+        }
+        auto block = out.getMemoryBlock();
+        if (bigEndian)
+            std::swap (block[0], block[1]);
+        return block;
+    }
+
+    juce::MemoryBlock blobAround (const juce::MemoryBlock& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getSize() + 1);
+        out.write (text.getData(), text.getSize());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // Runs a read on another thread; a read that does not return within a
+    // generous bound is a hang, and the stuck thread leaves no way to go on.
+    template <typename Read>
+    void withinHangGuard (const std::string& what, Read&& read)
+    {
+        auto done = std::async (std::launch::async, std::forward<Read> (read));
+        if (done.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "reading hangs: " << what;
+            std::fflush (nullptr);
+            std::_Exit (1);
+        }
+        done.get();
+    }
+
+    // Reads text both as the state a host restores and as a user preset file.
+    struct TextReadThroughBothPaths
+    {
+        OrlaventAudioProcessor processor;
+        juce::File folder = uniqueTemporaryFolder ("orlavent-state-text");
+
+        TextReadThroughBothPaths() { folder.createDirectory(); }
+        ~TextReadThroughBothPaths() { folder.deleteRecursively(); }
+
+        juce::String restoreAsState (const juce::MemoryBlock& text)
+        {
+            const auto blob = blobAround (text);
+            restore (processor, blob);
+            return stateXml (processor);
+        }
+
+        UserPresetStore::LoadResult loadAsPreset (const juce::MemoryBlock& text)
+        {
+            const auto file = folder.getChildFile ("x.ovpreset.xml");
+            EXPECT_TRUE (file.replaceWithData (text.getData(), text.getSize()));
+            return UserPresetStore::load (file, processor.parameters);
+        }
+    };
+}
+
+TEST (StateText, HostileTextIsRefusedWithinBoundsByStateAndPreset)
+{
+    const auto repeat = [] (const std::string& piece, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+
+    struct Case { const char* what; std::string text; };
+    const Case cases[] = {
+        { "quote inside a tag", "<P><d\"<?\"?>=" },
+        { "processing instruction cut into elements (fuzzing)",
+          "<?xml version=\"1>0\" encoding=\"UTF-8\"?> <parameters><PARAMi admeters><PARAMalue=\"3\"/><?> AM id=\"efforon=\"1><PARAMalue=\"3\"/><?> AM id=\"eeters><PA/></parameters>" },
+        { "tags opened inside tags (fuzzing)",
+          "<AMEATRPEZS><PARAS><PARA<OTid=\"eff<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r?xml verison=\"1.0\" encoding=\"UTF-ort\" valte=\"1\"/></M8\"?>\r\n" },
+        { "multi-byte character cut short (fuzzing)", "<PARAMETERS><PARAM id=\"glue\" value=\"\xe2" },
+        { "malformed continuation bytes", "<PARAMETERS a=\"\xea\xea\xea\"/>" },
+        { "deep nesting", repeat ("<PARAMETERS>", 200000) + repeat ("</PARAMETERS>", 200000) },
+        { "a million elements", "<PARAMETERS>" + repeat ("<PARAM/>", 1000000) + "</PARAMETERS>" },
+        { "many attributes", "<PARAMETERS" + repeat (" a=\"1\"", 100000) + "/>" },
+        { "unterminated tag", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\"" },
+        { "unterminated value", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5/></PARAMETERS>" },
+        { "unterminated comment", "<PARAMETERS><!-- " + repeat ("<PARAM/>", 1000) },
+        { "unterminated CDATA", "<PARAMETERS><![CDATA[ ]]</PARAMETERS>" },
+        { "unterminated instruction", "<?xml version=\"1.0\"" + repeat (" <PARAMETERS>", 1000) },
+        { "unterminated document type", "<!DOCTYPE PARAMETERS [ <!ELEMENT a ANY> <PARAMETERS/>" },
+        { "unclosed root", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\"/>" },
+        { "mismatched end tag", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\"></PARAMS></PARAMETERS>" },
+        { "unknown entity", "<PARAMETERS><PARAM id=\"effort\" value=\"&nope;\"/></PARAMETERS>" },
+        { "reference to character zero", "<PARAMETERS><PARAM id=\"effort\" value=\"&#0;\"/></PARAMETERS>" },
+        { "second root", "<PARAMETERS/><PARAMETERS/>" },
+        { "unpaired UTF-16 surrogate", std::string ("\xff\xfe<\0\x00\xd8P\0", 8) },
+    };
+
+    for (const auto& c : cases)
+    {
+        TextReadThroughBothPaths paths;
+        setPlain (paths.processor, "glue", 0.9f);
+        const auto before = stateXml (paths.processor);
+
+        withinHangGuard (c.what, [&]
+        {
+            EXPECT_EQ (paths.restoreAsState (bytesOf (c.text)), before) << c.what;
+            EXPECT_EQ (paths.loadAsPreset (bytesOf (c.text)), UserPresetStore::LoadResult::unreadable) << c.what;
+            EXPECT_EQ (stateXml (paths.processor), before) << c.what;
+        });
+    }
+}
+
+TEST (StateText, WhatXmlAllowsAroundTheTreeIsAccepted)
+{
+    const juce::String tree ("<PARAMETERS><PARAM id=\"effort\" value=\"0.75\"/><PARAM id=\"focus\" value=\"3\"/></PARAMETERS>");
+
+    struct Case { const char* what; juce::MemoryBlock text; };
+    const Case cases[] = {
+        { "as JUCE writes it", bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + tree.toStdString()) },
+        { "comments inside, between and after",
+          bytesOf ("<!-- mine --><PARAMETERS><!-- it's <mine> --><PARAM id=\"effort\" value=\"0.75\"/>"
+                   "<PARAM id=\"focus\" value=\"3\"/><!----></PARAMETERS><!-- the end -->\n") },
+        { "CDATA, text and an instruction inside",
+          bytesOf ("<PARAMETERS><![CDATA[ <PARAM id=\"effort\" value=\"0\"/> ]]>some &amp; text<?pi <x> ?>"
+                   "<PARAM id=\"effort\" value=\"0.75\"></PARAM><PARAM id=\"focus\" value=\"3\"/></PARAMETERS>") },
+        { "UTF-8 byte-order mark", bytesOf ("\xef\xbb\xbf" + tree.toStdString()) },
+        { "UTF-16 little-endian", utf16Of ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + tree, false) },
+        { "UTF-16 big-endian", utf16Of (tree, true) },
+        { "document type", bytesOf ("<!DOCTYPE PARAMETERS [ <!ELEMENT PARAM EMPTY> <!-- a > b --> ]>" + tree.toStdString()) },
+        { "single quotes, spaces and references",
+          bytesOf ("<PARAMETERS\n userPresetName = 'A &amp; B &#233;&#x263a;'\t><PARAM id='effort' value='0&#46;75' />"
+                   "<PARAM value=\"3\" id=\"focus\"/></PARAMETERS >") },
+    };
+
+    for (const auto& c : cases)
+    {
+        TextReadThroughBothPaths paths;
+        paths.restoreAsState (c.text);
+        EXPECT_FLOAT_EQ (plainOf (paths.processor, "effort"), 0.75f) << c.what;
+        EXPECT_FLOAT_EQ (plainOf (paths.processor, "focus"), 3.0f) << c.what;
+
+        TextReadThroughBothPaths preset;
+        EXPECT_EQ (preset.loadAsPreset (c.text), UserPresetStore::LoadResult::loaded) << c.what;
+        EXPECT_FLOAT_EQ (plainOf (preset.processor, "effort"), 0.75f) << c.what;
+        EXPECT_FLOAT_EQ (plainOf (preset.processor, "focus"), 3.0f) << c.what;
+    }
+
+    const char* withReferences = "<PARAMETERS userPresetName='A &amp; B &#233;&#x263a;'/>";
+    const auto xml = parseXmlText (withReferences, std::strlen (withReferences));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("userPresetName"), juce::String (juce::CharPointer_UTF8 ("A & B \xc3\xa9\xe2\x98\xba")));
 }

@@ -79,7 +79,9 @@ void AnalysisFeed::publishOutput (const juce::AudioBuffer<float>& buffer) noexce
 
     publishScope (buffer);
 
-    if (++analysisBlockCounter % 4 == 0)
+    // Counts 0..3 round, so that no number of blocks can overflow it.
+    analysisBlockCounter = (analysisBlockCounter + 1) % 4;
+    if (analysisBlockCounter == 0)
         publishSpectrum (buffer);
 }
 

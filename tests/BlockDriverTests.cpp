@@ -109,6 +109,46 @@ TEST (BlockDriver, ModeChangeCrossfadeLengthFollowsTheSampleRate)
     }
 }
 
+TEST (BlockDriver, ModeChangeCrossfadeFollowsFocusAsWellAndResumesAcrossShortBlocks)
+{
+    // With mix 0 the output is the dry input: a held 0.5 followed by silence
+    // shows the fade alone, sample for sample from the change on.
+    constexpr double sampleRate = 48000.0;
+    const auto length = ModeCrossfade::lengthFor (sampleRate);
+
+    struct Case { const char* id; float value; int blockSize; bool fades; };
+    const Case cases[] = { { "character", 3.0f, 512, true }, { "focus", 2.0f, 512, true },
+                           { "character", 3.0f, 64, true }, { "focus", 0.0f, 100, true }, { "focus", 1.0f, 64, false } };
+
+    for (const auto& c : cases)
+    {
+        auto processor = std::make_unique<OrlaventAudioProcessor>();
+        setPlain (*processor, "mix", 0.0f);
+        processor->prepareToPlay (sampleRate, c.blockSize);
+
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
+        fill (buffer, 0.5f);
+        process (*processor, buffer);
+        setPlain (*processor, c.id, c.value);
+
+        for (int start = 0; start < length + c.blockSize; start += c.blockSize)
+        {
+            buffer.clear();
+            process (*processor, buffer);
+
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                const auto n = start + i + 1;
+                const auto t = std::min (1.0, (double) n / length);
+                const auto expected = c.fades ? 0.5 - 0.5 * t * t * (3.0 - 2.0 * t) : 0.0;
+                for (int channel = 0; channel < 2; ++channel)
+                    ASSERT_NEAR (buffer.getSample (channel, i), expected, 1e-6)
+                        << c.id << " block " << c.blockSize << ", sample " << start + i;
+            }
+        }
+    }
+}
+
 TEST (BlockDriver, HostTempoIsClampedAndKeptWithoutAPlayHeadTempo)
 {
     auto processor = preparedProcessor();
@@ -116,8 +156,11 @@ TEST (BlockDriver, HostTempoIsClampedAndKeptWithoutAPlayHeadTempo)
     processor->setPlayHead (&playHead);
     juce::AudioBuffer<float> buffer (2, 64);
 
+    // A tempo that is no number would pass the limits and reach the micro loop's lengths.
+    const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case { std::optional<double> reported; double expected; };
-    const Case cases[] = { { std::nullopt, 120.0 }, { 20.0, 30.0 }, { 400.0, 300.0 }, { 97.5, 97.5 }, { std::nullopt, 97.5 } };
+    const Case cases[] = { { std::nullopt, 120.0 }, { nan, 120.0 }, { 20.0, 30.0 }, { 400.0, 300.0 }, { 97.5, 97.5 },
+                           { std::nullopt, 97.5 }, { nan, 97.5 }, { inf, 97.5 }, { -inf, 97.5 } };
 
     for (const auto& c : cases)
     {

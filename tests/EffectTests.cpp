@@ -1,9 +1,11 @@
 #include "TestHelpers.h"
+#include "ReferenceEffects.h"
 #include "dsp/EffectShared.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -414,4 +416,62 @@ TEST (SpecialEffects, AllEffectsStayFiniteAcrossRatesTemposAndBlockSizes)
                 done += buffer.getNumSamples();
             }
         }
+}
+
+TEST (SpecialEffects, FollowTheirDefinitionsEventForEvent)
+{
+    // The product against the pass written out from its definitions, same seed,
+    // same music, blocks of any length: where slices and loops are taken from,
+    // how they play (direction, speed, windows, edges, layers, the right
+    // channel's offset, the cloud and its cross-feed), how many passes each
+    // loop plays, what is written back into the capture, and how the loop
+    // meets the dry signal.
+    struct Case
+    {
+        const char* what;
+        EffectControls controls;
+        int channels;
+        double seconds;
+        juce::int64 seed;
+        std::function<bool (const ReferenceEffects::Coverage&)> metItsEvents;
+    };
+
+    const Case cases[] = {
+        { "glitch at full amount", { false, true, false, 0.26f, 1.0f, 0.24f, 0.8f, 0.4f }, 2, 6.0, 5,
+          [] (const auto& m) { return m.slices > 20 && m.reversedSlices > 0 && m.retunedSlices > 0; } },
+        { "micro loop at full amount", { false, false, true, 0.26f, 0.18f, 1.0f, 0.9f, 0.4f }, 2, 12.0, 8,
+          [] (const auto& m) { return m.loops > 20 && m.reversedLoops > 0 && m.layeredLoops > 0 && m.silentFirstLoops > 0 && m.fades > 0; } },
+        { "micro loop, mono", { false, false, true, 0.26f, 0.18f, 0.7f, 0.6f, 0.4f }, 1, 8.0, 13,
+          [] (const auto& m) { return m.loops > 5 && m.layeredLoops > 0; } },
+        { "all three", { true, true, true, 0.8f, 0.5f, 0.88f, 0.7f, 0.1f }, 2, 6.0, 21,
+          [] (const auto& m) { return m.slices > 5 && m.loops > 5; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto values = valuesFor (c.controls);
+        EffectsFixture fixture (c.controls, 48000.0, c.seed);
+        ReferenceEffects reference (48000.0, c.seed, values);
+
+        const auto total = (juce::int64) (c.seconds * 48000.0);
+        juce::Random sizes (c.seed);
+
+        for (juce::int64 done = 0; done < total;)
+        {
+            juce::AudioBuffer<float> buffer (c.channels, 1 + sizes.nextInt (700));
+            fillMusicLike (buffer, 48000.0, done);
+            auto expected = buffer;
+            fixture.run (buffer, c.controls);
+            reference.process (expected, values, 120.0);
+
+            for (int channel = 0; channel < c.channels; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_NEAR (buffer.getSample (channel, i), expected.getSample (channel, i), 1e-4)
+                        << c.what << ", channel " << channel << ", sample " << done + i;
+
+            done += buffer.getNumSamples();
+        }
+
+        EXPECT_TRUE (c.metItsEvents (reference.coverage())) << c.what;
+    }
 }

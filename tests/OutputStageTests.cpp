@@ -129,6 +129,38 @@ TEST (PeakGuard, ScalesOnlyAboveItsCeiling)
     EXPECT_FLOAT_EQ (quiet.getSample (0, 0), 1.05f);
 }
 
+TEST (OutputGain, AChangeGlidesLinearlyOverTheBlockFromTheLastGain)
+{
+    struct Case { float fromDb, toDb; int blockSize; };
+    const Case cases[] = { { 0.0f, 6.0f, 512 }, { 6.0f, -24.0f, 100 }, { -12.5f, 24.0f, 7 }, { 3.0f, 3.0f, 64 } };
+
+    const auto gainOf = [] (double db) { return std::pow (10.0, db / 20.0); };
+
+    for (const auto& c : cases)
+    {
+        OutputGain gain;
+        gain.jumpTo (c.fromDb);
+
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
+        fill (buffer, 1.0f);
+        gain.process (buffer, c.toDb);
+
+        const auto from = gainOf (c.fromDb), to = gainOf (c.toDb);
+        for (int i = 0; i < c.blockSize; ++i)
+        {
+            const auto expected = from + (to - from) * i / c.blockSize;
+            for (int channel = 0; channel < 2; ++channel)
+                ASSERT_NEAR (buffer.getSample (channel, i), expected, 1e-4 * std::max (from, to)) << c.fromDb << " -> " << c.toDb << ", " << i;
+        }
+
+        // The next block starts where this one aimed.
+        fill (buffer, 1.0f);
+        gain.process (buffer, c.toDb);
+        EXPECT_NEAR (buffer.getSample (1, 0), to, 2e-6 * to);
+        EXPECT_NEAR (buffer.getSample (0, c.blockSize - 1), to, 2e-6 * to);
+    }
+}
+
 TEST (DryWetMix, EndsGiveDryOrWetExactly)
 {
     juce::AudioBuffer<float> dry (2, 32), wet (2, 32);
@@ -143,6 +175,128 @@ TEST (DryWetMix, EndsGiveDryOrWetExactly)
     mixed = wet;
     DryWetMix::process (mixed, dry, 1.0f);
     EXPECT_EQ (mixed.getSample (0, 7), 0.3f);
+}
+
+namespace
+{
+    // The chain built from its stages in the documented order, driven as the
+    // block driver drives it: the oracle for the order the processor runs them in.
+    struct StagesInDocumentedOrder
+    {
+        juce::Random random { 1234 };
+        CharacterShaper shaper { random };
+        ToneFilters toneFilters;
+        MotionChorus chorus;
+        CharacterEcho echo;
+        SpaceReverb reverb;
+        FocusEmphasis focus;
+        SpecialEffects effects { random };
+        GlueCompressor glue;
+        LoudnessMatch loudness;
+        OutputGain outputGain;
+        ModeCrossfade crossfade;
+        SmoothedControls smoothed;
+        int lastCharacter = -1, lastFocus = -1;
+        double sampleRate = 48000.0;
+
+        void prepare (const ControlSnapshot& snapshot, int blockSize)
+        {
+            const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+            chorus.prepare (spec);
+            toneFilters.prepare (spec);
+            glue.prepare (spec);
+            echo.prepare (sampleRate);
+            reverb.prepare (sampleRate);
+            crossfade.prepare (sampleRate);
+            smoothed.jumpTo (snapshot);
+            const auto values = BlockValues::from (smoothed, snapshot);
+            outputGain.jumpTo (values.outputDb);
+            lastCharacter = values.character;
+            lastFocus = values.focus;
+            effects.prepare (sampleRate, values);
+        }
+
+        void process (juce::AudioBuffer<float>& buffer, const ControlSnapshot& snapshot)
+        {
+            juce::ScopedNoDenormals noDenormals;
+            const juce::AudioBuffer<float> dry (buffer);
+            smoothed.glide (snapshot, buffer.getNumSamples(), sampleRate);
+            const auto v = BlockValues::from (smoothed, snapshot);
+
+            if (v.character != lastCharacter || v.focus != lastFocus)
+                crossfade.start (sampleRate);
+            lastCharacter = v.character;
+            lastFocus = v.focus;
+
+            shaper.process (buffer, CharacterShaper::settingsFor (v, sampleRate));
+            toneFilters.updateToneFilters (v.character, v.focus, v.effort);
+            toneFilters.process (buffer);
+            chorus.process (buffer, MotionChorus::settingsFor (v));
+            if (const auto echoSettings = CharacterEcho::settingsFor (v))
+                echo.process (buffer, *echoSettings);
+            reverb.process (buffer, SpaceReverb::settingsFor (v));
+            focus.process (buffer, FocusEmphasis::settingsFor (v, sampleRate));
+            effects.process (buffer, v, 120.0);
+            glue.process (buffer, GlueCompressor::settingsFor (v));
+            StereoWidth::process (buffer, StereoWidth::sideFor (v));
+            loudness.process (buffer, dry);
+            PeakGuard::process (buffer);
+            outputGain.process (buffer, v.outputDb);
+            DryWetMix::process (buffer, dry, v.mix);
+            crossfade.process (buffer);
+        }
+    };
+}
+
+TEST (SignalChain, StagesRunInTheirDocumentedOrder)
+{
+    // Every stage on and doing something: an echo character, a focus that
+    // filters, effects at work, a loud input for the peak guard, mix below 1,
+    // and a change of character for the cross-fade. Any two stages swapped
+    // change the output.
+    constexpr int blockSize = 256;
+    const std::pair<const char*, float> settings[] { { "effort", 0.9f }, { "character", 2.0f }, { "focus", 0.0f },
+                                                     { "space", 0.7f }, { "width", 1.7f }, { "output", 9.0f }, { "mix", 0.8f },
+                                                     { "reverseGrain", 1.0f }, { "glitch", 1.0f }, { "microLoop", 1.0f },
+                                                     { "glitchAmount", 0.9f }, { "microAmount", 0.7f } };
+
+    auto processor = std::make_unique<OrlaventAudioProcessor>();
+    auto snapshot = ControlSnapshot::defaults();
+    for (const auto& [id, value] : settings)
+        setPlain (*processor, id, value);
+    snapshot = ControlSnapshot::readWith ([&] (const char* id) { return plainOf (*processor, id); });
+
+    processor->seedRandom (1234);
+    processor->prepareToPlay (48000.0, blockSize);
+    StagesInDocumentedOrder reference;
+    reference.prepare (snapshot, blockSize);
+
+    for (int block = 0; block < 120; ++block)
+    {
+        if (block == 80)
+        {
+            setPlain (*processor, "character", 5.0f);
+            snapshot.character = 5.0f;
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        fillMusicLike (buffer, 48000.0, block * blockSize);
+        buffer.applyGain (2.5f);
+        auto expected = buffer;
+
+        process (*processor, buffer);
+        reference.process (expected, snapshot);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i))
+                    << "block " << block << ", channel " << channel << ", sample " << i;
+
+            // Metering reads the finished block.
+            EXPECT_EQ (processor->outputLevelDb[(size_t) channel].load(), AnalysisFeed::levelDb (expected, channel));
+        }
+    }
 }
 
 TEST (SignalChain, MixZeroOutputsTheDryInputExactlyWithEverythingOn)

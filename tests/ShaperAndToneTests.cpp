@@ -139,6 +139,77 @@ TEST (CharacterShaper, AliveLfoRunsOnUnderTheOtherCharacters)
             ASSERT_NEAR (continued.getSample (channel, i), reference.getSample (channel, i), 1e-6f) << channel << ", " << i;
 }
 
+TEST (CharacterShaper, AliveAndDustyWorkPerChannelAsDefined)
+{
+    // Alive and Dusty from their definitions in double precision, sample by
+    // sample over a few blocks: Alive's LFO reads each channel a quarter turn
+    // apart and runs on from channel 0's pass into channel 1's; Dusty's pair is
+    // taken across both channels (channel 0 already shaped) and each channel
+    // blends towards its own held sample. Noise and quantisation are set to
+    // nothing so that the hold itself shows.
+    constexpr double sampleRate = 48000.0;
+    const auto shapeTanh = [] (double g, double v) { return std::tanh (g * v) / std::tanh (g); };
+
+    for (const int character : { Characters::alive, Characters::dusty })
+        for (const int channels : { 2, 1 })
+            for (const float effort : { 0.3f, 0.9f })
+            {
+                juce::Random random (11);
+                CharacterShaper shaper (random);
+                auto s = CharacterShaper::settingsFor (valuesAt (effort, character), sampleRate);
+                s.noisePre = s.noisePost = 0.0f;
+                s.levels = 1.0e6f;
+
+                double phase = 0.0, held[2] {};
+                int holdCounter = 0;
+                juce::int64 start = 0;
+
+                for (const int blockSize : { 37, 512, 5 })
+                {
+                    juce::AudioBuffer<float> buffer (channels, blockSize);
+                    fillMusicLike (buffer, sampleRate, start);
+                    start += blockSize;
+                    auto expected = buffer;
+                    shaper.process (buffer, s);
+
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                        {
+                            const double x = expected.getSample (c, i);
+                            double y;
+
+                            if (character == Characters::alive)
+                            {
+                                const auto lfo = std::sin ((double) (float) phase + 1.57 * c);
+                                y = shapeTanh (s.alive.gain, x * (1.0 + s.drive * s.depthAlive * 0.5 * lfo));
+                            }
+                            else
+                            {
+                                if (holdCounter <= 0)
+                                {
+                                    held[0] = expected.getSample (0, i);
+                                    held[1] = expected.getSample (channels - 1, i);
+                                    holdCounter = s.holdDusty;
+                                }
+                                const auto v = x + s.blendDusty * (held[c == 0 ? 0 : 1] - x);
+                                y = shapeTanh (s.dusty.gain, std::round (s.levels * v) / s.levels);
+                            }
+
+                            expected.setSample (c, i, (float) y);
+                            phase += s.lfoIncrement;
+                            if (phase > juce::MathConstants<double>::twoPi)
+                                phase -= juce::MathConstants<double>::twoPi;
+                            if (character == Characters::dusty && holdCounter != 0)
+                                --holdCounter;
+
+                            ASSERT_NEAR (buffer.getSample (c, i), y, 1e-5 * std::max (1.0, std::abs (y)))
+                                << characterNames[character] << ", " << channels << " channels, effort " << effort
+                                << ", channel " << c << ", sample " << start - blockSize + i;
+                        }
+                }
+            }
+}
+
 TEST (CharacterShaper, DustyHoldAndQuantisationFollowEffort)
 {
     const auto atZero = CharacterShaper::settingsFor (valuesAt (0.0f, Characters::dusty), 48000.0);

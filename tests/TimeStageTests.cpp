@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace testing_support;
 
 namespace
@@ -75,6 +77,57 @@ TEST (CharacterEcho, RepeatsCrossBetweenChannelsAfterTheDelay)
     EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.5f * 0.75f);
     EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 0.5f * 0.25f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 5), 0.0f);
+}
+
+TEST (CharacterEcho, FollowsItsDefinitionWithFeedbackInStereoAndMono)
+{
+    // The line from its definition in double precision: each side's tap mixes
+    // in the other side's (in mono, the left tap alone), the output adds it at
+    // mix, and the line takes the input plus the same tap at feedback, so every
+    // later repeat comes from what was written back.
+    constexpr double sampleRate = 48000.0;
+    constexpr float mix = 0.6f, feedback = 0.55f, timeMs = 5.0f, cross = 0.3f;
+    const auto delay = (int) (sampleRate * timeMs * 0.001);
+
+    for (const int channels : { 2, 1 })
+    {
+        CharacterEcho echo;
+        echo.prepare (sampleRate);
+
+        juce::Random random (5);
+        std::vector<double> line[2];
+        int position = 0;
+
+        for (const int blockSize : { 64, 300, 512, 1, 900 })
+        {
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (channel, i, position + i < 40 ? random.nextFloat() - 0.5f : 0.0f);
+
+            const juce::AudioBuffer<float> input (buffer);
+            echo.processDelay (buffer, mix, feedback, timeMs, cross);
+
+            for (int i = 0; i < blockSize; ++i, ++position)
+            {
+                const auto tapOf = [&] (int channel) { return position >= delay ? line[channel][(size_t) (position - delay)] : 0.0; };
+                const auto tapLeft = tapOf (0), tapRight = channels == 2 ? tapOf (1) : 0.0;
+                const double taps[2] { tapLeft * (1 - cross) + (channels == 2 ? tapRight : tapLeft) * cross,
+                                       tapRight * (1 - cross) + tapLeft * cross };
+
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    const double x = input.getSample (channel, i);
+                    line[channel].push_back (x + taps[channel] * feedback);
+                    ASSERT_NEAR (buffer.getSample (channel, i), x + taps[channel] * mix, 1e-6)
+                        << channels << " channels, sample " << position;
+                }
+            }
+        }
+
+        // The fourth repeat is still there: the feedback path carried it.
+        EXPECT_GT (std::abs (line[0][(size_t) (4 * delay + 3)]), 1e-3) << channels;
+    }
 }
 
 TEST (CharacterEcho, LineFreezesWhileTheCharacterHasNoEcho)

@@ -383,9 +383,13 @@ void OrlaventAudioProcessorEditor::handleSaveResult (int result, const juce::Str
     if (result != 1 || name.isEmpty())
         return;
 
-    if (! presetStore.save (name, processorRef.parameters.copyState()).exists())
+    if (! presetStore.save (name, processorRef.parameters.copyState()).existsAsFile())
+    {
+        // Nothing was written: the list and its selection stay as they were.
         showProblem ("Preset not saved",
                      "The preset could not be saved in " + presetStore.getDirectory().getFullPathName() + ".");
+        return;
+    }
 
     refreshPresetList (name);
 }

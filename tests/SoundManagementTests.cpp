@@ -3,6 +3,9 @@
 #include "sound/FactoryPresets.h"
 #include "sound/SurpriseRoll.h"
 #include "sound/UserPresetStore.h"
+#include "files/SafeFile.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -353,4 +356,69 @@ TEST (UserPresetStore, BrokenNestingIsRefusedQuickly)
     writeFile (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS userPresetName=\"a > b\">\r\n"
                      "  <PARAM id=\"effort\" value=\"0.5\"/>\r\n</PARAMETERS>\r\n");
     EXPECT_EQ (UserPresetStore::load (file, processor.parameters), UserPresetStore::LoadResult::loaded);
+}
+
+TEST_F (PresetBarFixture, ASaveThatCannotBeWrittenKeepsTheOldPresetAndSaysSo)
+{
+    setPlain (processor, "space", 0.9f);
+    editor->handleSaveResult (1, "Big Room");
+    const auto file = temp.folder.getChildFile ("Big Room.ovpreset.xml");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    setPlain (processor, "space", 0.1f);
+    {
+        // Room for a few bytes only: the disk fills up during the write.
+        ScopedFileSizeLimit fullDisk (64);
+        editor->handleSaveResult (1, "Big Room");
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0);   // no temporary file left
+    EXPECT_EQ (problems, juce::StringArray ("Preset not saved"));
+
+    // With room again the same save goes through.
+    editor->handleSaveResult (1, "Big Room");
+    EXPECT_EQ (UserPresetStore::load (file, processor.parameters), UserPresetStore::LoadResult::loaded);
+    EXPECT_FLOAT_EQ (plainOf (processor, "space"), 0.1f);
+}
+
+TEST (UserPresetStore, OnlySmallRegularFilesAreRead)
+{
+    TemporaryFolder temp;
+    temp.folder.createDirectory();
+    OrlaventAudioProcessor processor;
+    setPlain (processor, "glue", 0.3f);
+    const auto before = processor.parameters.copyState().toXmlString();
+
+    const auto fifo = temp.folder.getChildFile ("fifo.ovpreset.xml");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zeros = temp.folder.getChildFile ("zeros.ovpreset.xml");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeros, true));
+    const auto folder = temp.folder.getChildFile ("folder.ovpreset.xml");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto huge = temp.folder.getChildFile ("huge.ovpreset.xml");
+    {
+        juce::FileOutputStream out (huge);
+        out << "<PARAMETERS><!-- " << juce::String::repeatedString ("x", (int) maxSoundFileBytes) << " --></PARAMETERS>";
+    }
+
+    for (const auto& file : { fifo, zeros, folder, huge })
+    {
+        EXPECT_EQ (UserPresetStore::load (file, processor.parameters), UserPresetStore::LoadResult::unreadable) << file.getFileName();
+        EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
+    }
+
+    // Just under the bound is still a preset.
+    {
+        juce::FileOutputStream out (huge);
+        out.setPosition (0);
+        out.truncate();
+        out << "<PARAMETERS><PARAM id=\"glue\" value=\"0.7\"/><!-- " << juce::String::repeatedString ("x", (int) maxSoundFileBytes - 100) << " --></PARAMETERS>";
+    }
+    EXPECT_EQ (UserPresetStore::load (huge, processor.parameters), UserPresetStore::LoadResult::loaded);
+    EXPECT_FLOAT_EQ (plainOf (processor, "glue"), 0.7f);
 }

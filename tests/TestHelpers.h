@@ -4,7 +4,9 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace testing_support
 {
@@ -34,6 +36,29 @@ namespace testing_support
         return juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile (prefix + "-" + juce::Uuid().toDashedString());
     }
+
+    // A full disk for this process: writes that would make a file larger than
+    // the limit fail (with SIGXFSZ ignored, they return an error instead of
+    // ending the process). Works without the rights to mount a small file system.
+    struct ScopedFileSizeLimit
+    {
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limited { bytes, previous.rlim_max };
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
 
     inline void fill (juce::AudioBuffer<float>& buffer, float value)
     {

@@ -1,5 +1,6 @@
 #include "UserPresetStore.h"
 #include "StateText.h"
+#include "files/SafeFile.h"
 
 #include "Parameters.h"
 
@@ -46,7 +47,11 @@ juce::File UserPresetStore::save (const juce::String& trimmedName, juce::ValueTr
     state.setProperty ("userPresetName", trimmedName, nullptr);
     const auto xml = state.createXml();
 
-    if (xml == nullptr || ! file.replaceWithText (xml->toString()))
+    if (xml == nullptr)
+        return {};
+
+    const auto text = xml->toString();
+    if (replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).failed())
         return {};
 
     return file;
@@ -55,7 +60,7 @@ juce::File UserPresetStore::save (const juce::String& trimmedName, juce::ValueTr
 UserPresetStore::LoadResult UserPresetStore::load (const juce::File& file, juce::AudioProcessorValueTreeState& parameters)
 {
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (readSmallRegularFile (file, bytes, maxSoundFileBytes).failed())
         return LoadResult::unreadable;
 
     const auto xml = parseXmlText (bytes.getData(), bytes.getSize());

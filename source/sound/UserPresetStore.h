@@ -28,9 +28,11 @@ public:
     juce::File fileForName (const juce::String& typedName) const;
 
     // Writes the tree with "userPresetName" = the trimmed name, through a
-    // temporary file. Returns the file written, or an invalid File on failure.
+    // temporary file renamed over the old one. Returns the file written, or an
+    // invalid File on failure, when an older file of that name is unchanged.
     juce::File save (const juce::String& trimmedName, juce::ValueTree state) const;
 
+    // Anything but a small regular file is unreadable (see readSmallRegularFile).
     enum class LoadResult { loaded, unreadable, notAPreset };
     static LoadResult load (const juce::File&, juce::AudioProcessorValueTreeState&);
 

@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 #include "StateText.h"
+#include "files/SafeFile.h"
 
 #include "PluginProcessor.h"
 #include "sound/FactoryPresets.h"
@@ -132,8 +133,8 @@ namespace
     void applyStateFile (OrlaventAudioProcessor& processor, const juce::File& file)
     {
         juce::MemoryBlock data;
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
-            throw RenderError { "cannot read the state file " + file.getFullPathName() };
+        if (const auto read = readSmallRegularFile (file, data, maxSoundFileBytes); read.failed())
+            throw RenderError { "cannot read the state file: " + read.getErrorMessage() };
 
         // A saved state blob, or the XML of a user preset file.
         auto xml = xmlFromStateBlob (data.getData(), (int) data.getSize());

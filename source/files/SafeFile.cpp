@@ -1,0 +1,117 @@
+#include "SafeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    juce::Result failure (const juce::String& what, const juce::File& file, int error)
+    {
+        return juce::Result::fail (what + " " + file.getFullPathName() + ": " + juce::String (std::strerror (error)));
+    }
+
+    // Closes a descriptor on every way out.
+    struct Descriptor
+    {
+        int fd;
+        ~Descriptor() { if (fd >= 0) ::close (fd); }
+        int release() { const auto kept = fd; fd = -1; return kept; }
+    };
+
+    bool writeAll (int fd, const char* bytes, size_t numBytes)
+    {
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, bytes, numBytes);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes += written;
+            numBytes -= (size_t) written;
+        }
+        return true;
+    }
+}
+
+juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target.isDirectory())
+        return juce::Result::fail (target.getFullPathName() + " is a folder");
+
+    const auto temporary = target.getSiblingFile ("." + target.getFileName() + "." + juce::Uuid().toString() + ".tmp");
+    const auto path = temporary.getFullPathName().toRawUTF8();
+
+    Descriptor out { ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) };
+    if (out.fd < 0)
+        return failure ("cannot create a file beside", target, errno);
+
+    const auto fail = [&] (const char* what)
+    {
+        const auto error = errno;
+        ::close (out.release());
+        ::unlink (path);
+        return failure (what, target, error);
+    };
+
+    if (! writeAll (out.fd, static_cast<const char*> (data), numBytes))
+        return fail ("cannot write");
+    if (::fsync (out.fd) != 0)
+        return fail ("cannot write");
+    if (::close (out.release()) != 0)
+    {
+        const auto error = errno;
+        ::unlink (path);
+        return failure ("cannot write", target, error);
+    }
+
+    if (::rename (path, target.getFullPathName().toRawUTF8()) != 0)
+    {
+        const auto error = errno;
+        ::unlink (path);
+        return failure ("cannot replace", target, error);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result readSmallRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes)
+{
+    // Non-blocking, so that opening a FIFO cannot wait for a writer; the
+    // checks below then look at what was actually opened.
+    Descriptor in { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    if (in.fd < 0)
+        return failure ("cannot open", file, errno);
+
+    struct stat info {};
+    if (::fstat (in.fd, &info) != 0)
+        return failure ("cannot read", file, errno);
+    if (! S_ISREG (info.st_mode))
+        return juce::Result::fail (file.getFullPathName() + " is not a regular file");
+    if ((size_t) info.st_size > maxBytes)
+        return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes");
+
+    // The size may change while reading: never read more than the bound.
+    destination.setSize (maxBytes + 1, false);
+    size_t total = 0;
+    while (total <= maxBytes)
+    {
+        const auto got = ::read (in.fd, static_cast<char*> (destination.getData()) + total, maxBytes + 1 - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failure ("cannot read", file, errno);
+        if (got == 0)
+            break;
+        total += (size_t) got;
+    }
+
+    if (total > maxBytes)
+        return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes");
+
+    destination.setSize (total, false);
+    return juce::Result::ok();
+}

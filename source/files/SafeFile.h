@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Files that must never be half written or read without bounds.
+
+// Writes the bytes to a temporary file in the target's folder, checks every
+// write, the flush and the sync to disk, then renames it over the target. On
+// any failure the target keeps its old bytes, the temporary file is removed,
+// and the result says what failed.
+juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
+
+// Reads a whole file that must be a regular file of at most maxBytes. A FIFO,
+// a device, a folder or anything larger is refused before a byte is read, so
+// nothing it holds can block or exhaust the caller.
+juce::Result readSmallRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes);
+
+// The largest preset or saved-state file anyone could mean: a real one is under 1 KB.
+inline constexpr size_t maxSoundFileBytes = 1024 * 1024;

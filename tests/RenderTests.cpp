@@ -7,6 +7,11 @@
 
 #include <sstream>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 using namespace testing_support;
 
 namespace
@@ -127,6 +132,7 @@ TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { { in, folder.getChildFile ("out.mp3").getFullPathName() }, ".wav or .flac" },
         { { in, folder.getChildFile ("no/such/folder/out.wav").getFullPathName() }, "does not exist" },
         { { in, in }, "overwrite the input" },
+        { { in, folder.getChildFile (".").getChildFile ("in.wav").getFullPathName() }, "overwrite the input" },
         { { in }, "one input and one output" },
         { { in, outPath, "--state", folder.getChildFile ("garbage.wav").getFullPathName() }, "neither an Orlavent state" },
     };
@@ -166,5 +172,181 @@ TEST_F (RenderFixture, StateFilesAndUserPresetsAreAccepted)
         // mix 0: the dry input, through the 24-bit files.
         for (int i = 0; i < 4000; ++i)
             ASSERT_NEAR (rendered.getSample (1, i), original.getSample (1, i), 1e-6f);
+    }
+}
+
+TEST_F (RenderFixture, OutputsThatWouldHarmAFileAreRefusedBeforeWriting)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 2000);
+    juce::MemoryBlock inputBytes;
+    input.loadFileAsData (inputBytes);
+
+    const auto linkedFolder = folder.getChildFile ("linked");
+    ASSERT_TRUE (folder.createSymbolicLink (linkedFolder, true));
+    const auto linkToInput = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (input.createSymbolicLink (linkToInput, true));
+    const auto emptyFolder = folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (emptyFolder.createDirectory());
+    const auto readOnly = folder.getChildFile ("locked.wav");
+    readOnly.replaceWithText ("keep me");
+    ASSERT_EQ (chmod (readOnly.getFullPathName().toRawUTF8(), 0444), 0);
+
+    struct Case { juce::File output; const char* message; };
+    const Case cases[] = {
+        { linkedFolder.getChildFile ("in.wav"), "overwrite the input" },
+        { linkToInput, "overwrite the input" },
+        { emptyFolder, "is a folder" },
+        { readOnly, "read-only" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const bool runsAsRoot = ::geteuid() == 0;
+        if (c.output == readOnly && runsAsRoot)
+            continue;   // root may write anything; the check would not be seen
+
+        EXPECT_NE (run ({ input.getFullPathName(), c.output.getFullPathName(), "--quiet" }), 0) << c.message;
+        EXPECT_NE (err.str().find (c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << err.str();
+    }
+
+    juce::MemoryBlock after;
+    input.loadFileAsData (after);
+    EXPECT_EQ (after, inputBytes);
+    EXPECT_TRUE (emptyFolder.isDirectory());
+    EXPECT_EQ (readOnly.loadFileAsString(), "keep me");
+}
+
+TEST_F (RenderFixture, InputsThatHoldLessThanTheyClaimAreRefusedUnlessAllowed)
+{
+    const auto cutShort = [this] (const juce::File& file, juce::int64 keep)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto cut = folder.getChildFile ("cut-" + file.getFileName());
+        cut.replaceWithData (bytes.getData(), (size_t) keep);
+        return cut;
+    };
+
+    // A canonical 16-bit stereo WAV header whose data chunk claims dataBytes,
+    // followed by the bytes actually there.
+    const auto claimingWav = [this] (const juce::String& name, juce::uint32 dataBytes, int bytesThere)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (dataBytes + 36));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (48000);
+        out.writeInt (48000 * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        out.writeRepeatedByte (0x11, (size_t) bytesThere);
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+
+    const auto wav = write ("in.wav", 2, 48000.0, 48000);
+    const auto aiff = write ("in.aiff", 1, 48000.0, 48000);
+    const auto flac = write ("in.flac", 2, 48000.0, 48000, 16);
+
+    // A FLAC whose stream header claims 2^36 - 1 frames.
+    juce::MemoryBlock flacBytes;
+    flac.loadFileAsData (flacBytes);
+    auto* header = static_cast<juce::uint8*> (flacBytes.getData());
+    header[21] |= 0x0f;
+    std::fill (header + 22, header + 26, (juce::uint8) 0xff);
+    const auto lyingFlac = folder.getChildFile ("lying.flac");
+    lyingFlac.replaceWithData (flacBytes.getData(), flacBytes.getSize());
+
+    struct Case { juce::File input; juce::int64 holds; };
+    const Case cases[] = {
+        { cutShort (wav, wav.getSize() / 2), (wav.getSize() / 2 - 44) / 6 },
+        { claimingWav ("bare-header.wav", 4000000, 0), 0 },
+        { claimingWav ("claims-2-gb.wav", 0x7ffffff0u, 2000), 500 },
+        { cutShort (aiff, aiff.getSize() - 3000), (aiff.getSize() - 3000 - 54) / 3 },
+        { lyingFlac, -1 },
+    };
+
+    const auto output = folder.getChildFile ("out.wav");
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (run ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet" }), 1) << c.input.getFileName();
+        EXPECT_NE (err.str().find ("claims"), std::string::npos) << err.str();
+        EXPECT_NE (err.str().find ("--allow-truncated"), std::string::npos) << err.str();
+        EXPECT_FALSE (output.exists());
+
+        if (c.holds < 0)
+            continue;   // a compressed file's bound is generous: not worth rendering here
+
+        ASSERT_EQ (run ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet", "--allow-truncated" }), 0) << err.str();
+        EXPECT_NE (err.str().find ("warning"), std::string::npos);
+        double rate = 0.0;
+        EXPECT_EQ (read (output, rate).getNumSamples(), c.holds) << c.input.getFileName();
+        output.deleteFile();
+    }
+}
+
+TEST_F (RenderFixture, AFullDiskKeepsTheOldOutputAndFails)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 24000);
+
+    for (const auto* name : { "out.wav", "out.flac" })
+    {
+        const auto output = folder.getChildFile (name);
+        output.replaceWithText ("the last good render");
+
+        // How large the whole file is, then room for less: the disk fills at
+        // the last writes, half-way, or at once.
+        const auto probe = folder.getChildFile ("probe").withFileExtension (output.getFileExtension());
+        ASSERT_EQ (run ({ input.getFullPathName(), probe.getFullPathName(), "--quiet" }), 0) << err.str();
+        const auto wholeFile = probe.getSize();
+        probe.deleteFile();
+
+        for (const auto room : { wholeFile - 8, wholeFile / 2, (juce::int64) 100 })
+        {
+            int status = 0;
+            {
+                ScopedFileSizeLimit fullDisk ((rlim_t) room);
+                status = run ({ input.getFullPathName(), output.getFullPathName(), "--quiet" });
+            }
+            EXPECT_EQ (status, 1) << name << ", room " << room;
+            EXPECT_NE (err.str().find ("failed"), std::string::npos) << err.str();
+            EXPECT_EQ (output.loadFileAsString(), "the last good render") << name;
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), juce::String (name) == "out.wav" ? 2 : 3);
+        }
+    }
+}
+
+TEST_F (RenderFixture, AnInterruptedRenderLeavesNoTemporaryFileAndFails)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 4800);
+    const auto output = folder.getChildFile ("out.wav");
+    output.replaceWithText ("the last good render");
+
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        // Ten minutes of tail keep it busy for a few seconds.
+        const std::string program = ORLAVENT_RENDER_PROGRAM, in = input.getFullPathName().toStdString(),
+                          out = output.getFullPathName().toStdString();
+        const char* argv[] = { program.c_str(), in.c_str(), out.c_str(), "--tail", "600", "--quiet", nullptr };
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, program.c_str(), nullptr, nullptr, const_cast<char* const*> (argv), environ), 0);
+
+        // Wait until the temporary output exists, then interrupt.
+        for (int tries = 0; tries < 500 && folder.getNumberOfChildFiles (juce::File::findFiles, "*") < 3; ++tries)
+            juce::Thread::sleep (10);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 3) << "no temporary output appeared";
+        ::kill (child, signalNumber);
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 128 + signalNumber) << signalNumber << ": " << status;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << signalNumber;
+        EXPECT_EQ (output.loadFileAsString(), "the last good render");
     }
 }

@@ -9,6 +9,14 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     const char* const usage =
@@ -22,6 +30,7 @@ namespace
         "  --block-size N     samples per processing block (default 512)\n"
         "  --bpm X            host tempo for the micro loop, 30 to 300 (default 120)\n"
         "  --tail SECONDS     silence processed after the input so echoes ring out (default 0)\n"
+        "  --allow-truncated  render an input that holds less than its header claims (with a warning)\n"
         "  --quiet            no progress bar\n"
         "  --help             this text\n";
 
@@ -38,6 +47,7 @@ namespace
         std::optional<double> bpm;
         double tailSeconds = 0.0;
         bool quiet = false;
+        bool allowTruncated = false;
     };
 
     struct FixedTempo : juce::AudioPlayHead
@@ -167,6 +177,7 @@ namespace
             else if (arg == "--state")      applyStateFile (processor, cwd.getChildFile (next()));
             else if (arg == "--set")        applySet (processor, next());
             else if (arg == "--quiet")      settings.quiet = true;
+            else if (arg == "--allow-truncated") settings.allowTruncated = true;
             else if (arg == "--block-size")
             {
                 const auto value = parseNumber (next(), "--block-size");
@@ -198,6 +209,150 @@ namespace
         settings.input = cwd.getChildFile (positional[0]);
         settings.output = cwd.getChildFile (positional[1]);
         return settings;
+    }
+
+    // The temporary output, removed by the signal handlers below when a render
+    // is interrupted or crashes. Written before the handlers can read it.
+    char temporaryOutputPath[PATH_MAX] {};
+    volatile std::sig_atomic_t hasTemporaryOutput = 0;
+
+    void removeTemporaryOutput() noexcept
+    {
+        if (hasTemporaryOutput != 0)
+            ::unlink (temporaryOutputPath);
+    }
+
+    void onInterrupt (int signalNumber)
+    {
+        removeTemporaryOutput();
+        ::_exit (128 + signalNumber);
+    }
+
+    void onCrash (int signalNumber)
+    {
+        removeTemporaryOutput();
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+    }
+
+    // Registers the temporary output for the handlers while it exists.
+    struct TemporaryOutputGuard
+    {
+        explicit TemporaryOutputGuard (const juce::File& file)
+        {
+            const auto path = file.getFullPathName();
+            if ((size_t) path.getNumBytesAsUTF8() < sizeof (temporaryOutputPath))
+            {
+                path.copyToUTF8 (temporaryOutputPath, sizeof (temporaryOutputPath));
+                hasTemporaryOutput = 1;
+            }
+        }
+        ~TemporaryOutputGuard() { hasTemporaryOutput = 0; }
+    };
+
+    // Passes everything to a file and remembers whether any write, seek,
+    // flush or the final sync to disk failed: the audio writers ignore the
+    // results of some of theirs, such as the header they rewrite at the end.
+    class CheckedFileStream : public juce::OutputStream
+    {
+    public:
+        // Unbuffered: a buffered stream drops a short write when it empties
+        // its buffer, so a disk that fills at the end would pass unseen.
+        CheckedFileStream (const juce::File& file, juce::Result& outcome) : stream (file, 0), result (outcome)
+        {
+            note (stream.getStatus());
+        }
+
+        ~CheckedFileStream() override
+        {
+            stream.flush();   // also syncs to disk
+            note (stream.getStatus());
+        }
+
+        bool openedOk() const noexcept { return stream.openedOk(); }
+
+        void flush() override
+        {
+            stream.flush();
+            note (stream.getStatus());
+        }
+
+        bool setPosition (juce::int64 position) override { return check (stream.setPosition (position)); }
+        juce::int64 getPosition() override { return stream.getPosition(); }
+        bool write (const void* data, size_t numBytes) override { return check (stream.write (data, numBytes)); }
+
+    private:
+        void note (const juce::Result& status)
+        {
+            if (status.failed() && result.wasOk())
+                result = status;
+        }
+
+        bool check (bool ok)
+        {
+            note (stream.getStatus());
+            if (! ok && result.wasOk())
+                result = juce::Result::fail ("a write did not go through");
+            return ok;
+        }
+
+        juce::FileOutputStream stream;
+        juce::Result& result;
+    };
+
+    // How many frames the input file can hold at most, judged by its size:
+    // exact for uncompressed files (their smallest header is 44 bytes for WAV
+    // and 54 for AIFF), a generous bound for compressed ones.
+    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const auto size = file.getSize();
+        const auto format = reader.getFormatName();
+
+        if (format.containsIgnoreCase ("wav") || format.containsIgnoreCase ("aiff"))
+        {
+            const auto headerBytes = format.containsIgnoreCase ("wav") ? 44 : 54;
+            const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) std::max (1u, reader.bitsPerSample / 8);
+            return std::max ((juce::int64) 0, size - headerBytes) / bytesPerFrame;
+        }
+
+        // Lossless and lossy codecs shrink silence a great deal, but not below a
+        // few bytes per block of thousands of frames.
+        constexpr juce::int64 mostFramesPerByte = 8192;
+        return size > INT64_MAX / mostFramesPerByte ? INT64_MAX : size * mostFramesPerByte;
+    }
+
+    // The input's real path, and OUT's as it would be once written: through
+    // every symbolic link, so that a link to IN or to its folder is seen.
+    juce::String resolvedPath (const juce::File& file)
+    {
+        char resolved[PATH_MAX];
+        if (::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr)
+            return juce::String::fromUTF8 (resolved);
+        if (::realpath (file.getParentDirectory().getFullPathName().toRawUTF8(), resolved) != nullptr)
+            return juce::File (juce::String::fromUTF8 (resolved)).getChildFile (file.getFileName()).getFullPathName();
+        return file.getFullPathName();
+    }
+
+    bool isSameFile (const juce::File& a, const juce::File& b)
+    {
+        struct stat first {}, second {};
+        if (::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0)
+            return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        return resolvedPath (a) == resolvedPath (b);
+    }
+
+    void checkOutputTarget (const Settings& settings)
+    {
+        const auto& output = settings.output;
+
+        if (isSameFile (settings.input, output))
+            throw RenderError { "the output would overwrite the input" };
+        if (output.isDirectory())
+            throw RenderError { "the output is a folder: " + output.getFullPathName() };
+        if (output.exists() && ::access (output.getFullPathName().toRawUTF8(), W_OK) != 0)
+            throw RenderError { "the output exists and is read-only: " + output.getFullPathName() };
+        if (! output.getParentDirectory().isDirectory())
+            throw RenderError { "the output folder does not exist: " + output.getParentDirectory().getFullPathName() };
     }
 
     std::unique_ptr<juce::AudioFormat> outputFormatFor (const juce::File& file)
@@ -242,8 +397,7 @@ namespace
     {
         if (! settings.input.existsAsFile())
             throw RenderError { "no such input file: " + settings.input.getFullPathName() };
-        if (settings.output == settings.input)
-            throw RenderError { "the output would overwrite the input" };
+        checkOutputTarget (settings);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -258,15 +412,30 @@ namespace
         const auto sampleRate = reader->sampleRate;
         auto format = outputFormatFor (settings.output);
 
-        if (! settings.output.getParentDirectory().isDirectory())
-            throw RenderError { "the output folder does not exist: " + settings.output.getParentDirectory().getFullPathName() };
+        // A header may claim more than the file holds (a cut download, a lying
+        // file); the reader would pad the difference with silence, up to
+        // terabytes of it.
+        auto inputLength = reader->lengthInSamples;
+        const auto holdable = framesTheFileCanHold (*reader, settings.input);
+        if (inputLength > holdable)
+        {
+            const auto claim = "the input's header claims " + juce::String (inputLength) + " frames, but the file can hold at most "
+                             + juce::String (holdable);
+            if (! settings.allowTruncated)
+                throw RenderError { claim + "; it is cut short or damaged (--allow-truncated renders what is there)" };
+
+            err << "orlavent-render: warning: " << claim << "; rendering those\n";
+            inputLength = holdable;
+        }
 
         // Written to a temporary file beside the output and renamed at the end,
-        // so a failed run leaves no half-written output.
+        // so a failed or interrupted run leaves no half-written output.
         juce::TemporaryFile temporary (settings.output);
+        const TemporaryOutputGuard guard (temporary.getFile());
+        auto writeOutcome = juce::Result::ok();
         std::unique_ptr<juce::AudioFormatWriter> writer;
         {
-            auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+            auto stream = std::make_unique<CheckedFileStream> (temporary.getFile(), writeOutcome);
             if (! stream->openedOk())
                 throw RenderError { "cannot write to " + settings.output.getParentDirectory().getFullPathName() };
 
@@ -291,7 +460,6 @@ namespace
 
         processor.prepareToPlay (sampleRate, settings.blockSize);
 
-        const auto inputLength = reader->lengthInSamples;
         const auto total = inputLength + (juce::int64) std::llround (settings.tailSeconds * sampleRate);
         Progress progress { ! settings.quiet && errIsTerminal && (double) inputLength / sampleRate > progressAfterSeconds,
                             err, total, juce::Time::getMillisecondCounter(), sampleRate };
@@ -321,10 +489,20 @@ namespace
         progress.finish();
         processor.setPlayHead (nullptr);
 
-        writer.reset();   // flushes and closes the temporary file
+        writer.reset();   // writes the final header, flushes, syncs and closes the temporary file
+        if (writeOutcome.failed())
+            throw RenderError { "writing " + settings.output.getFullPathName() + " failed: " + writeOutcome.getErrorMessage() };
         if (! temporary.overwriteTargetFileWithTemporary())
             throw RenderError { "cannot move the result to " + settings.output.getFullPathName() };
     }
+}
+
+void installRenderSignalHandlers()
+{
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        std::signal (signalNumber, onInterrupt);
+    for (const auto signalNumber : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
+        std::signal (signalNumber, onCrash);
 }
 
 int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal)

@@ -8,3 +8,7 @@
 // processor the application uses. Returns the process exit code; messages go
 // to `out` and `err`. The progress bar is drawn only when `errIsTerminal`.
 int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
+
+// Makes SIGINT, SIGTERM and SIGHUP, and a crash, remove a render's temporary
+// output before the process ends (with a non-zero status).
+void installRenderSignalHandlers();

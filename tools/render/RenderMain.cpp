@@ -7,6 +7,7 @@
 
 int main (int argc, char** argv)
 {
+    installRenderSignalHandlers();
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

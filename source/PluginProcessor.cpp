@@ -55,6 +55,14 @@ juce::dsp::ProcessSpec OrlaventAudioProcessor::specFor (double sampleRate, int s
 
 void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // Beyond the supported rates the buffers would not fit their sizes: the
+    // audio then passes unchanged (processBlock sees nothing prepared).
+    if (! (sampleRate > 0.0 && sampleRate <= maximumSampleRate))
+    {
+        preparedBlockSize = 0;
+        return;
+    }
+
     currentSampleRate = sampleRate;
 
     const auto spec = specFor (sampleRate, samplesPerBlock);
@@ -133,7 +141,7 @@ void OrlaventAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     replaceNonFiniteSamples (buffer);
 
-    // Nothing is sized before prepareToPlay: the audio passes as it is.
+    // Nothing is sized before prepareToPlay, or at an unsupported rate: the audio passes as it is.
     if (preparedBlockSize <= 0)
         return;
 

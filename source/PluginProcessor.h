@@ -18,6 +18,9 @@
 class OrlaventAudioProcessor : public juce::AudioProcessor
 {
 public:
+    // The highest sample rate the chain is built for; above it the audio passes unchanged.
+    static constexpr double maximumSampleRate = 768000.0;
+
     OrlaventAudioProcessor();
     ~OrlaventAudioProcessor() override = default;
 

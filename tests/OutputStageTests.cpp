@@ -372,3 +372,45 @@ TEST (SignalChain, NonFiniteInputIsSilencedAndTheChainRecovers)
     EXPECT_GT (processor->outputLevelDb[0].load(), -30.0f);
     EXPECT_TRUE (std::isfinite (processor->inputLevelDb[0].load()));
 }
+
+TEST (SignalChain, EverySupportedRateIsCleanAndHigherRatesPassThrough)
+{
+    // Up to the highest rate a device or file plausibly uses, every character
+    // and focus gives finite, bounded output; above it the audio passes unchanged.
+    const double rates[] { 8000, 22050, 44100, 48000, 96000, 192000, 384000, 600000, 675000, 700000, 768000 };
+
+    for (const auto rate : rates)
+        for (int character = 0; character < 6; ++character)
+            for (int focus = 0; focus < 4; ++focus)
+            {
+                auto processor = std::make_unique<OrlaventAudioProcessor>();
+                setPlain (*processor, "effort", 1.0f);
+                setPlain (*processor, "character", (float) character);
+                setPlain (*processor, "focus", (float) focus);
+                processor->prepareToPlay (rate, 2048);
+
+                juce::AudioBuffer<float> buffer (2, 2048);
+                float peak = 0.0f;
+                for (int block = 0; block < 8; ++block)
+                {
+                    fillMusicLike (buffer, rate, block * 2048);
+                    process (*processor, buffer);
+                    ASSERT_TRUE (allFinite (buffer)) << rate << " Hz, " << characterNames[character] << "/" << focusNames[focus];
+                    peak = std::max ({ peak, buffer.getMagnitude (0, 0, 2048), buffer.getMagnitude (1, 0, 2048) });
+                }
+                EXPECT_LT (peak, 4.0f) << rate << " Hz, " << characterNames[character] << "/" << focusNames[focus];
+            }
+
+    for (const double rate : { OrlaventAudioProcessor::maximumSampleRate * 1.1, 1.0e6, 1.0e9 })
+    {
+        auto processor = std::make_unique<OrlaventAudioProcessor>();
+        processor->prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        fillMusicLike (buffer, 48000.0);
+        const auto input = buffer;
+        process (*processor, buffer);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i)) << rate;
+    }
+}

@@ -384,3 +384,34 @@ TEST (ToneFilters, WorkAtLowSampleRates)
         EXPECT_NEAR (last, 0.0f, 1e-3f) << sampleRate;   // the high-pass removes DC
     }
 }
+
+TEST (ToneFilters, StayStableAtEveryRateUpToTheHighest)
+{
+    // At high rates the high-pass poles lie a hair from 1; in single precision
+    // some rates (675 and 700 kHz among them) tipped them over and the output
+    // grew to 1e17 within a second or two. A second of music over a DC offset
+    // shows it for every character and focus.
+    const double rates[] { 8000, 44100, 96000, 192000, 384000, 600000, 675000, 700000, 768000 };
+
+    for (const auto rate : rates)
+        for (int character = 0; character < 6; ++character)
+            for (int focus = 0; focus < 4; ++focus)
+            {
+                ToneFilters tone;
+                tone.prepare ({ rate, 4096, 2 });
+                tone.updateToneFilters (character, focus, 1.0f);
+
+                juce::AudioBuffer<float> buffer (2, 4096);
+                for (int block = 0; block < (int) (1.5 * rate / 4096); ++block)
+                {
+                    fillMusicLike (buffer, rate, block * 4096);
+                    for (int channel = 0; channel < 2; ++channel)
+                        juce::FloatVectorOperations::add (buffer.getWritePointer (channel), 0.3f, 4096);
+                    tone.process (buffer);
+                }
+
+                const auto peak = std::max (buffer.getMagnitude (0, 0, 4096), buffer.getMagnitude (1, 0, 4096));
+                ASSERT_TRUE (std::isfinite (peak) && peak < 2.0f)
+                    << rate << " Hz, " << characterNames[character] << "/" << focusNames[focus] << ": " << peak;
+            }
+}

@@ -403,7 +403,7 @@ TEST (UserPresetStore, OnlySmallRegularFilesAreRead)
     const auto huge = temp.folder.getChildFile ("huge.ovpreset.xml");
     {
         juce::FileOutputStream out (huge);
-        out << "<PARAMETERS><!-- " << juce::String::repeatedString ("x", (int) maxSoundFileBytes) << " --></PARAMETERS>";
+        out << "<PARAMETERS><!-- " << juce::String::repeatedString ("x", 2 * 1024 * 1024) << " --></PARAMETERS>";   // 2 MB
     }
 
     for (const auto& file : { fifo, zeros, folder, huge })

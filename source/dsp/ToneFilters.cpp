@@ -26,8 +26,8 @@ namespace
     }
 
     // One sample through a biquad, in juce::dsp::IIR::Filter's order of operations.
-    template <typename Coefficients, typename State>
-    float filterSample (const Coefficients& q, State& state, float input) noexcept
+    template <typename Coefficients, typename State, typename Sample>
+    Sample filterSample (const Coefficients& q, State& state, Sample input) noexcept
     {
         const auto output = (input * q.b0) + state.lv1;
         state.lv1 = (input * q.b1) - (output * q.a1) + state.lv2;
@@ -67,14 +67,18 @@ ToneFilters::Biquad ToneFilters::lowPassFor (float frequency, double sampleRate)
              c1 * (1.0f - juce::MathConstants<float>::sqrt2 * n + nSquared) };
 }
 
-ToneFilters::Biquad ToneFilters::highPassFor (float frequency, double sampleRate) noexcept
+template <typename Sample>
+ToneFilters::BiquadOf<Sample> ToneFilters::highPassFor (Sample frequency, double sampleRate) noexcept
 {
-    const auto n = std::tan (juce::MathConstants<float>::pi * frequency / (float) sampleRate);
+    const Sample one = 1, two = 2;
+    const auto n = std::tan (juce::MathConstants<Sample>::pi * frequency / (Sample) sampleRate);
     const auto nSquared = n * n;
-    const auto c1 = 1.0f / (1.0f + juce::MathConstants<float>::sqrt2 * n + nSquared);
-    return { c1, -2.0f * c1, c1, 2.0f * c1 * (nSquared - 1.0f),
-             c1 * (1.0f - juce::MathConstants<float>::sqrt2 * n + nSquared) };
+    const auto c1 = one / (one + juce::MathConstants<Sample>::sqrt2 * n + nSquared);
+    return { c1, -two * c1, c1, two * c1 * (nSquared - one), c1 * (one - juce::MathConstants<Sample>::sqrt2 * n + nSquared) };
 }
+
+template ToneFilters::BiquadOf<float> ToneFilters::highPassFor (float, double) noexcept;
+template ToneFilters::BiquadOf<double> ToneFilters::highPassFor (double, double) noexcept;
 
 void ToneFilters::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -86,6 +90,7 @@ void ToneFilters::reset() noexcept
 {
     highPassState.fill ({});
     lowPassState.fill ({});
+    preciseHighPassState.fill ({});
 }
 
 void ToneFilters::updateToneFilters (int character, int focus, float effort) noexcept
@@ -93,38 +98,54 @@ void ToneFilters::updateToneFilters (int character, int focus, float effort) noe
     const auto corners = cornersFor (character, focus, effort, sampleRate);
     lowPass = lowPassFor (corners.lowPassHz, sampleRate);
     highPass = highPassFor (corners.highPassHz, sampleRate);
+    preciseHighPass = highPassFor ((double) corners.highPassHz, sampleRate);
 }
 
-template <int numChannels>
-void ToneFilters::processFrames (float* const* channels, int numSamples) noexcept
+template <int numChannels, typename HighPassSample>
+void ToneFilters::processFrames (float* const* channels, int numSamples, const BiquadOf<HighPassSample>& hp,
+                                 std::array<StateOf<HighPassSample>, 2>& highPassStates) noexcept
 {
-    const auto hp = highPass;
     const auto lp = lowPass;
-    auto hpState = highPassState;
+    auto hpState = highPassStates;
     auto lpState = lowPassState;
 
     for (int i = 0; i < numSamples; ++i)
         for (size_t c = 0; c < numChannels; ++c)
-            channels[c][i] = filterSample (lp, lpState[c], filterSample (hp, hpState[c], channels[c][i]));
+            channels[c][i] = filterSample (lp, lpState[c], (float) filterSample (hp, hpState[c], (HighPassSample) channels[c][i]));
 
-    for (auto* state : { &hpState, &lpState })
-        for (auto& s : *state)
+    const auto snapToZero = [] (auto& states)
+    {
+        for (auto& s : states)
         {
             juce::dsp::util::snapToZero (s.lv1);
             juce::dsp::util::snapToZero (s.lv2);
         }
+    };
+    snapToZero (hpState);
+    snapToZero (lpState);
 
-    highPassState = hpState;
+    highPassStates = hpState;
     lowPassState = lpState;
 }
 
 void ToneFilters::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (buffer.getNumSamples() == 0)
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    if (numSamples == 0 || numChannels == 0)
         return;
 
-    if (buffer.getNumChannels() >= 2)
-        processFrames<2> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
-    else if (buffer.getNumChannels() == 1)
-        processFrames<1> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const bool precise = sampleRate > preciseHighPassAboveRate;
+
+    if (numChannels >= 2)
+    {
+        if (precise) processFrames<2> (channels, numSamples, preciseHighPass, preciseHighPassState);
+        else         processFrames<2> (channels, numSamples, highPass, highPassState);
+    }
+    else
+    {
+        if (precise) processFrames<1> (channels, numSamples, preciseHighPass, preciseHighPassState);
+        else         processFrames<1> (channels, numSamples, highPass, highPassState);
+    }
 }

@@ -12,11 +12,19 @@ class ToneFilters
 {
 public:
     struct Corners { float lowPassHz, highPassHz; };
-    struct Biquad { float b0, b1, b2, a1, a2; };   // a0 is 1
+    template <typename Sample>
+    struct BiquadOf { Sample b0, b1, b2, a1, a2; };   // a0 is 1
+    using Biquad = BiquadOf<float>;
+
+    // Above this rate the high-pass runs in double precision: its poles lie
+    // so close to 1 that single precision can put them on or past it, and the
+    // filter then grows without bound (seen from about 675 kHz on).
+    static constexpr double preciseHighPassAboveRate = 192000.0;
 
     static Corners cornersFor (int character, int focus, float effort, double sampleRate) noexcept;
     static Biquad lowPassFor (float frequency, double sampleRate) noexcept;
-    static Biquad highPassFor (float frequency, double sampleRate) noexcept;
+    template <typename Sample>
+    static BiquadOf<Sample> highPassFor (Sample frequency, double sampleRate) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
@@ -24,11 +32,16 @@ public:
     void process (juce::AudioBuffer<float>&) noexcept;
 
 private:
-    struct State { float lv1 = 0.0f, lv2 = 0.0f; };
-    template <int numChannels>
-    void processFrames (float* const* channels, int numSamples) noexcept;
+    template <typename Sample>
+    struct StateOf { Sample lv1 = 0, lv2 = 0; };
+
+    template <int numChannels, typename HighPassSample>
+    void processFrames (float* const* channels, int numSamples, const BiquadOf<HighPassSample>& hp,
+                        std::array<StateOf<HighPassSample>, 2>& highPassState) noexcept;
 
     double sampleRate = 44100.0;
     Biquad highPass { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, lowPass { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };   // until the first update
-    std::array<State, 2> highPassState, lowPassState;
+    BiquadOf<double> preciseHighPass { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    std::array<StateOf<float>, 2> highPassState, lowPassState;
+    std::array<StateOf<double>, 2> preciseHighPassState;
 };

@@ -40,6 +40,29 @@ namespace
             return file;
         }
 
+        // A canonical 16-bit stereo WAV header whose data chunk claims dataBytes,
+        // followed by the bytes actually there.
+        juce::File claimingWav (const juce::String& name, juce::uint32 dataBytes, int bytesThere, int sampleRate = 48000)
+        {
+            juce::MemoryOutputStream out;
+            out.write ("RIFF", 4);
+            out.writeInt ((int) (dataBytes + 36));
+            out.write ("WAVEfmt ", 8);
+            out.writeInt (16);
+            out.writeShort (1);
+            out.writeShort (2);
+            out.writeInt (sampleRate);
+            out.writeInt (sampleRate * 4);
+            out.writeShort (4);
+            out.writeShort (16);
+            out.write ("data", 4);
+            out.writeInt ((int) dataBytes);
+            out.writeRepeatedByte (0x11, (size_t) bytesThere);
+            const auto file = folder.getChildFile (name);
+            file.replaceWithData (out.getData(), out.getDataSize());
+            return file;
+        }
+
         int run (juce::StringArray args)
         {
             out.str ({});
@@ -135,6 +158,7 @@ TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { { in, folder.getChildFile (".").getChildFile ("in.wav").getFullPathName() }, "overwrite the input" },
         { { in }, "one input and one output" },
         { { in, outPath, "--state", folder.getChildFile ("garbage.wav").getFullPathName() }, "neither an Orlavent state" },
+        { { claimingWav ("fast.wav", 4000, 4000, 1000000).getFullPathName(), outPath }, "up to 768000 Hz" },
     };
 
     for (const auto& c : cases)
@@ -225,29 +249,6 @@ TEST_F (RenderFixture, InputsThatHoldLessThanTheyClaimAreRefusedUnlessAllowed)
         const auto cut = folder.getChildFile ("cut-" + file.getFileName());
         cut.replaceWithData (bytes.getData(), (size_t) keep);
         return cut;
-    };
-
-    // A canonical 16-bit stereo WAV header whose data chunk claims dataBytes,
-    // followed by the bytes actually there.
-    const auto claimingWav = [this] (const juce::String& name, juce::uint32 dataBytes, int bytesThere)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (dataBytes + 36));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (2);
-        out.writeInt (48000);
-        out.writeInt (48000 * 4);
-        out.writeShort (4);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt ((int) dataBytes);
-        out.writeRepeatedByte (0x11, (size_t) bytesThere);
-        const auto file = folder.getChildFile (name);
-        file.replaceWithData (out.getData(), out.getDataSize());
-        return file;
     };
 
     const auto wav = write ("in.wav", 2, 48000.0, 48000);

@@ -410,6 +410,10 @@ namespace
             throw RenderError { "the input has " + juce::String (channels) + " channels; only mono and stereo are supported" };
 
         const auto sampleRate = reader->sampleRate;
+        if (! (sampleRate > 0.0 && sampleRate <= OrlaventAudioProcessor::maximumSampleRate))
+            throw RenderError { "the input's sample rate, " + juce::String (sampleRate) + " Hz, is outside what Orlavent supports (up to "
+                                + juce::String (OrlaventAudioProcessor::maximumSampleRate) + " Hz)" };
+
         auto format = outputFormatFor (settings.output);
 
         // A header may claim more than the file holds (a cut download, a lying

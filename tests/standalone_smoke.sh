@@ -1,39 +1,69 @@
 #!/usr/bin/env bash
 # Starts the built standalone application with a throw-away HOME, checks that
 # it is still running after a few seconds without any audio device, then asks
-# it to quit with SIGTERM and expects a clean exit.
+# it to quit with SIGTERM and expects a clean exit. Then the same with a
+# settings file cut short: it is kept aside and its sound is what plays.
+# --help and --version answer without a window.
+#   standalone_smoke.sh APP STATE_TOOL
 set -u
 [ -n "${DISPLAY:-}" ] || exec xvfb-run -a "$0" "$@"
 
 app="$1"
+state_tool="$2"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-HOME="$home" "$app" &
-pid=$!
+fail() { echo "FAILED: $*"; exit 1; }
 
-sleep 5
-if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"
-    echo "the application exited early with status $?"
-    exit 1
-fi
-
-kill -TERM "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+for option in --help --version; do
+    output=$(HOME="$home" timeout 10 "$app" "$option") || fail "$option exited with $?"
+    [ -n "$output" ] || fail "$option printed nothing"
 done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the application did not quit within 10 s of SIGTERM"
-    kill -KILL "$pid"
-    exit 1
-fi
-wait "$pid"
-status=$?
-echo "exit status $status"
-[ "$status" -eq 0 ] || exit 1
+grep -q "2\.12\.7" <<<"$("$app" --version)" || fail "--version does not give the version"
+[ ! -e "$home/.config/Orlavent.settings" ] || fail "--help or --version wrote settings"
+
+run_and_quit() {
+    HOME="$home" "$app" &
+    local pid=$!
+
+    sleep 5
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        fail "the application exited early with status $?"
+    fi
+
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        fail "the application did not quit within 10 s of SIGTERM"
+    fi
+    wait "$pid"
+    local status=$?
+    echo "exit status $status"
+    [ "$status" -eq 0 ] || exit 1
+}
+
+run_and_quit
 
 # A clean quit stores the sound for the next start.
 settings="$home/.config/Orlavent.settings"
-grep -q 'name="filterState"' "$settings" || { echo "no saved state in $settings"; exit 1; }
+grep -q 'name="filterState"' "$settings" || fail "no saved state in $settings"
+
+# The same file with a sound of its own, cut short before its last line.
+blob=$("$state_tool" encode effort=0.83 character=4)
+sed -i "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$blob\"|" "$settings"
+sed -i '$d' "$settings"
+cp "$settings" "$home/damaged"
+
+run_and_quit
+
+cmp -s "$home/damaged" "$settings.unreadable" || fail "the unreadable settings file was not kept as it was"
+saved=$(sed -n 's|.*name="filterState" val="\([^"]*\)".*|\1|p' "$settings")
+[ -n "$saved" ] || fail "no saved state after the rescue"
+"$state_tool" decode "$saved" | grep -qx "effort=0.83" || fail "the recovered sound was not kept: $("$state_tool" decode "$saved" | head -3)"
+"$state_tool" decode "$saved" | grep -qx "character=4" || fail "the recovered character was not kept"
+echo "settings rescued"

@@ -1,0 +1,232 @@
+// The desktop application: JUCE's standalone wrapper with three changes. A
+// settings file that cannot be read is kept and its sound recovered before
+// JUCE would overwrite it; saving a sound from the options menu goes through
+// a checked temporary file, and loading one reads only a small regular file;
+// --help and --version answer on the command line.
+#include "SettingsRescue.h"
+#include "files/SafeFile.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+// Needs the modules above; it is JUCE's own window and plugin holder.
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <iostream>
+
+namespace
+{
+    const char* const stateFileSuffix = ".orlavent";
+
+    class OrlaventStandaloneWindow final : public juce::StandaloneFilterWindow
+    {
+    public:
+        using StandaloneFilterWindow::StandaloneFilterWindow;
+
+    private:
+        enum MenuItem { audioSettings = 1, saveState, loadState, resetState };
+
+        void buttonClicked (juce::Button*) override
+        {
+            juce::PopupMenu menu;
+            menu.addItem (audioSettings, "Audio/MIDI Settings...");
+            menu.addSeparator();
+            menu.addItem (saveState, "Save current state...");
+            menu.addItem (loadState, "Load a saved state...");
+            menu.addSeparator();
+            menu.addItem (resetState, "Reset to default state");
+
+            menu.showMenuAsync ({}, [safeThis = juce::Component::SafePointer<OrlaventStandaloneWindow> (this)] (int result)
+            {
+                if (safeThis != nullptr)
+                    safeThis->handleMenuItem (result);
+            });
+        }
+
+        void handleMenuItem (int item)
+        {
+            switch (item)
+            {
+                case audioSettings: getPluginHolder()->showAudioSettingsDialog(); break;
+                case saveState:     askWhereToSave(); break;
+                case loadState:     askWhatToLoad(); break;
+                case resetState:    resetToDefaultState(); break;
+                default:            break;
+            }
+        }
+
+        juce::PropertySet* settings() { return getPluginHolder()->settings.get(); }
+
+        // The last state file, else a named file in the home folder.
+        juce::File proposedStateFile()
+        {
+            if (auto* props = settings())
+                if (const juce::File last (props->getValue ("lastStateFile")); last.getParentDirectory().isDirectory())
+                    return last;
+
+            return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                       .getChildFile (juce::String ("Orlavent sound") + stateFileSuffix);
+        }
+
+        void rememberStateFile (const juce::File& file)
+        {
+            if (auto* props = settings())
+                props->setValue ("lastStateFile", file.getFullPathName());
+        }
+
+        void tellProblem (const juce::String& title, const juce::String& message)
+        {
+            messageBox = juce::AlertWindow::showScopedAsync (
+                juce::MessageBoxOptions::makeOptionsOk (juce::AlertWindow::WarningIcon, title, message), nullptr);
+        }
+
+        void askWhereToSave()
+        {
+            chooser = std::make_unique<juce::FileChooser> ("Save current state", proposedStateFile(), juce::String ("*") + stateFileSuffix);
+            const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::warnAboutOverwriting;
+
+            chooser->launchAsync (flags, [this] (const juce::FileChooser& fc)
+            {
+                auto file = fc.getResult();
+                if (file == juce::File())
+                    return;
+
+                if (! file.hasFileExtension (stateFileSuffix))
+                    file = file.withFileExtension (stateFileSuffix);
+
+                juce::MemoryBlock data;
+                getAudioProcessor()->getStateInformation (data);
+
+                if (const auto saved = replaceFileAtomically (file, data.getData(), data.getSize()); saved.failed())
+                    tellProblem ("Sound not saved", saved.getErrorMessage() + "\nAny earlier file of that name is unchanged.");
+                else
+                    rememberStateFile (file);
+            });
+        }
+
+        void askWhatToLoad()
+        {
+            chooser = std::make_unique<juce::FileChooser> ("Load a saved state", proposedStateFile(), juce::String ("*") + stateFileSuffix + ";*");
+
+            chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [this] (const juce::FileChooser& fc)
+            {
+                const auto file = fc.getResult();
+                if (file == juce::File())
+                    return;
+
+                juce::MemoryBlock data;
+                if (const auto read = readSmallRegularFile (file, data, maxSoundFileBytes); read.failed())
+                {
+                    tellProblem ("Sound not loaded", read.getErrorMessage());
+                    return;
+                }
+
+                rememberStateFile (file);
+                getAudioProcessor()->setStateInformation (data.getData(), (int) data.getSize());
+            });
+        }
+
+        std::unique_ptr<juce::FileChooser> chooser;
+        juce::ScopedMessageBox messageBox;
+    };
+
+    class OrlaventStandaloneApp final : public juce::JUCEApplication
+    {
+    public:
+        const juce::String getApplicationName() override    { return JucePlugin_Name; }
+        const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+        bool moreThanOneInstanceAllowed() override           { return true; }
+        void anotherInstanceStarted (const juce::String&) override {}
+
+        void initialise (const juce::String& commandLine) override
+        {
+            if (answerCommandLine (commandLine))
+                return;
+
+            juce::PropertiesFile::Options options;
+            options.applicationName = JucePlugin_Name;
+            options.filenameSuffix = ".settings";
+            options.folderName = "~/.config";
+            options.osxLibrarySubFolder = "Application Support";
+
+            // Before JUCE reads the file, and so before anything can overwrite it.
+            if (SettingsRescue::rescueIfUnreadable (options.getDefaultFile()) == SettingsRescue::Outcome::rescued)
+                std::cerr << JucePlugin_Name << ": the settings file could not be read; it is kept as "
+                          << options.getDefaultFile().getFullPathName() << SettingsRescue::unreadableSuffix
+                          << " and what could be recovered from it is used\n";
+
+            appProperties.setStorageParameters (options);
+
+            // The settings belong to appProperties, not to the holder.
+            auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
+
+            // Without a display the sound still plays, as in JUCE's own wrapper.
+            if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            {
+                headlessHolder = std::move (holder);
+                return;
+            }
+
+            const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+            mainWindow = std::make_unique<OrlaventStandaloneWindow> (getApplicationName(), background, std::move (holder));
+            mainWindow->setVisible (true);
+        }
+
+        void shutdown() override
+        {
+            headlessHolder = nullptr;
+            mainWindow = nullptr;
+            appProperties.saveIfNeeded();
+        }
+
+        void systemRequestedQuit() override
+        {
+            if (headlessHolder != nullptr)
+                headlessHolder->savePluginState();
+            if (mainWindow != nullptr)
+                mainWindow->pluginHolder->savePluginState();
+
+            // Open dialogs close first; then ask again.
+            if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+                juce::Timer::callAfterDelay (100, [] { if (auto* app = getInstance()) app->systemRequestedQuit(); });
+            else
+                quit();
+        }
+
+    private:
+        // True when the command line asked for something other than the window.
+        bool answerCommandLine (const juce::String& commandLine)
+        {
+            const auto arguments = juce::StringArray::fromTokens (commandLine, true);
+
+            if (arguments.contains ("--version"))
+            {
+                std::cout << JucePlugin_Name << " " << JucePlugin_VersionString << "\n";
+            }
+            else if (arguments.contains ("--help") || arguments.contains ("-h"))
+            {
+                std::cout << "usage: " << JucePlugin_Name << " [--help] [--version]\n"
+                          << "  Opens the Orlavent window on the audio device chosen in Options > Audio/MIDI Settings.\n"
+                          << "  The sound and the device setup are kept in ~/.config/" << JucePlugin_Name << ".settings;\n"
+                          << "  user presets in ~/.config/Pellmoor Audio/Orlavent/Presets.\n";
+            }
+            else
+            {
+                return false;
+            }
+
+            quit();
+            return true;
+        }
+
+        juce::ApplicationProperties appProperties;
+        std::unique_ptr<OrlaventStandaloneWindow> mainWindow;
+        std::unique_ptr<juce::StandalonePluginHolder> headlessHolder;
+    };
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new OrlaventStandaloneApp(); }

@@ -1,3 +1,4 @@
+#include "ParameterText.h"
 #include "RenderCommand.h"
 #include "TestHelpers.h"
 
@@ -21,8 +22,21 @@ namespace
         juce::File folder = uniqueTemporaryFolder ("orlavent-render");
         std::ostringstream out, err;
 
-        void SetUp() override { folder.createDirectory(); }
-        void TearDown() override { folder.deleteRecursively(); }
+        juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+        // A home of its own, so that user presets are the test's alone.
+        void SetUp() override
+        {
+            folder.createDirectory();
+            folder.getChildFile ("home").createDirectory();
+            setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            setenv ("HOME", previousHome.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
 
         juce::File write (const juce::String& name, int channels, double sampleRate, int length, int bits = 24)
         {
@@ -88,7 +102,7 @@ TEST_F (RenderFixture, OutputMatchesInProcessRenderingSampleForSample)
     const auto input = write ("in.wav", 2, 44100.0, 30000);
     const auto output = folder.getChildFile ("out.wav");
     ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--set", "effort=0.8", "--set", "character=Deep",
-                      "--set", "focus=2", "--block-size", "256", "--quiet" }), 0) << err.str();
+                      "--set", "focus=2", "--block-size", "256", "--tail", "0", "--quiet" }), 0) << err.str();
 
     double rate = 0.0;
     const auto rendered = read (output, rate);
@@ -284,7 +298,7 @@ TEST_F (RenderFixture, InputsThatHoldLessThanTheyClaimAreRefusedUnlessAllowed)
         if (c.holds < 0)
             continue;   // a compressed file's bound is generous: not worth rendering here
 
-        ASSERT_EQ (run ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet", "--allow-truncated" }), 0) << err.str();
+        ASSERT_EQ (run ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet", "--allow-truncated", "--tail", "0" }), 0) << err.str();
         EXPECT_NE (err.str().find ("warning"), std::string::npos);
         double rate = 0.0;
         EXPECT_EQ (read (output, rate).getNumSamples(), c.holds) << c.input.getFileName();
@@ -350,4 +364,157 @@ TEST_F (RenderFixture, AnInterruptedRenderLeavesNoTemporaryFileAndFails)
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << signalNumber;
         EXPECT_EQ (output.loadFileAsString(), "the last good render");
     }
+}
+
+TEST (RenderText, NumbersAreReadStrictly)
+{
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = { { "0.5", 0.5 }, { "-3", -3.0 }, { "1e-2", 0.01 }, { " 2 ", 2.0 }, { "+4", 4.0 },
+                           { "e", {} }, { ".5.5", {} }, { "+-1", {} }, { "1-", {} }, { "", {} }, { "nan", {} },
+                           { "inf", {} }, { "1e999", {} }, { "0x10", {} }, { "1,5", {} } };
+    for (const auto& c : cases)
+        EXPECT_EQ (parseStrictNumber (c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST_F (RenderFixture, BadNumbersAreRefusedWithTheirRange)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 2000);
+    const auto output = folder.getChildFile ("out.wav");
+    const juce::String in = input.getFullPathName(), outPath = output.getFullPathName();
+
+    struct Case { juce::StringArray args; const char* message; };
+    const Case cases[] = {
+        { { in, outPath, "--set", "effort=e" }, "0 to 1" },
+        { { in, outPath, "--set", "effort=.5.5" }, "0 to 1" },
+        { { in, outPath, "--set", "output=+-1" }, "-24 to 24" },
+        { { in, outPath, "--set", "width=1-" }, "0 to 2" },
+        { { in, outPath, "--block-size", "512x" }, "1 to 65536" },
+        { { in, outPath, "--block-size", "2.5" }, "1 to 65536" },
+        { { in, outPath, "--bpm", "1e" }, "30 to 300" },
+        { { in, outPath, "--tail", "-1" }, "auto or 0 to" },
+        { { in, outPath, "--bits", "20" }, "16, 24 or 32f" },
+        { { in, folder.getChildFile ("out.flac").getFullPathName(), "--bits", "32f" }, "FLAC holds 16 or 24" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (run (c.args), 1) << c.message;
+        EXPECT_NE (err.str().find (c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << err.str();
+        EXPECT_FALSE (output.exists());
+    }
+}
+
+TEST_F (RenderFixture, WavIsFloatUnlessAskedAndIntegerClippingIsReported)
+{
+    // Loud input at high effort and +12 dB: the peak guard lets 1.1 through.
+    const auto input = folder.getChildFile ("loud.wav");
+    {
+        juce::AudioBuffer<float> buffer (2, 48000);
+        fillMusicLike (buffer, 48000.0);
+        buffer.applyGain (1.8f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (input), 48000.0, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, 48000);
+    }
+
+    struct Case { const char* bits; int expectedBits; bool floatingPoint; bool warns; };
+    const Case cases[] = { { nullptr, 32, true, false }, { "32f", 32, true, false }, { "24", 24, false, true }, { "16", 16, false, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto output = folder.getChildFile ("out.wav");
+        juce::StringArray args { input.getFullPathName(), output.getFullPathName(), "--set", "output=12", "--set", "effort=1", "--tail", "0", "--quiet" };
+        if (c.bits != nullptr)
+            args.addArray ({ "--bits", c.bits });
+        ASSERT_EQ (run (args), 0) << err.str();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->bitsPerSample, c.expectedBits);
+        EXPECT_EQ (reader->usesFloatingPointData, c.floatingPoint);
+
+        const auto warning = err.str();
+        EXPECT_EQ (warning.find ("samples clipped") != std::string::npos, c.warns) << warning;
+        if (c.warns)
+        {
+            EXPECT_NE (warning.find ("--set output=-"), std::string::npos) << warning;
+            EXPECT_NE (warning.find ("--bits 32f"), std::string::npos) << warning;
+        }
+        else
+        {
+            juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
+            reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
+            EXPECT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 1.0f);   // kept, not cut
+        }
+        reader.reset();
+        output.deleteFile();
+    }
+}
+
+TEST_F (RenderFixture, TheTailRunsOnUntilQuietByDefault)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 24000);
+    const auto output = folder.getChildFile ("out.wav");
+    double rate = 0.0;
+
+    ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Huge Space", "--quiet" }), 0) << err.str();
+    const auto withTail = read (output, rate);
+    EXPECT_GT (withTail.getNumSamples(), 24000 + 48000);             // the reverb rings for seconds
+    EXPECT_LE (withTail.getNumSamples(), 24000 + 30 * 48000 + 512);   // never past the cap
+    const auto last = withTail.getNumSamples() - 4800;                // its last 100 ms are below -90 dBFS
+    EXPECT_LT (std::max (withTail.getMagnitude (0, last, 4800), withTail.getMagnitude (1, last, 4800)), 3.2e-5f);
+    EXPECT_GT (std::max (withTail.getMagnitude (0, 24000, 4800), withTail.getMagnitude (1, 24000, 4800)), 1e-3f);
+
+    ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Huge Space", "--tail", "0", "--quiet" }), 0);
+    EXPECT_EQ (read (output, rate).getNumSamples(), 24000);
+}
+
+TEST_F (RenderFixture, UserPresetsAreFoundByNameAfterTheFactoryOnes)
+{
+    const auto presets = folder.getChildFile ("home/.config/Pellmoor Audio/Orlavent/Presets");
+    presets.createDirectory();
+    presets.getChildFile ("Night Bus.ovpreset.xml")
+        .replaceWithText ("<PARAMETERS userPresetName=\"Night Bus\"><PARAM id=\"mix\" value=\"0\"/></PARAMETERS>");
+    presets.getChildFile ("Huge Space.ovpreset.xml")
+        .replaceWithText ("<PARAMETERS userPresetName=\"Huge Space\"><PARAM id=\"mix\" value=\"0\"/></PARAMETERS>");
+
+    ASSERT_EQ (run ({ "--list-presets" }), 0);
+    const auto listed = juce::StringArray::fromLines (juce::String (out.str()).trim());
+    EXPECT_EQ (listed.size(), 16);
+    EXPECT_EQ (listed[0], "Default Blessing");
+    EXPECT_EQ (listed[14], "Huge Space (user)");
+    EXPECT_EQ (listed[15], "Night Bus (user)");
+
+    const auto input = write ("in.wav", 2, 48000.0, 4000);
+    double rate = 0.0, inputRate = 0.0;
+    const auto original = read (input, inputRate);
+    const auto output = folder.getChildFile ("out.wav");
+
+    // A user preset: mix 0, the input itself. A factory name wins over a user preset of the same name.
+    ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Night Bus", "--tail", "0", "--quiet" }), 0) << err.str();
+    auto rendered = read (output, rate);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_NEAR (rendered.getSample (0, i), original.getSample (0, i), 1e-6f);
+
+    ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Huge Space", "--tail", "0", "--quiet" }), 0);
+    rendered = read (output, rate);
+    EXPECT_GT (std::abs (rendered.getSample (0, 3000) - original.getSample (0, 3000)), 1e-4f);
+
+    EXPECT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Day Bus" }), 1);
+    EXPECT_NE (err.str().find ("Night Bus"), std::string::npos) << err.str();
+}
+
+TEST (RenderText, TheProgressLineFitsTheTerminal)
+{
+    for (const int columns : { 10, 20, 40, 80, 200 })
+        for (const double fraction : { 0.0, 0.37, 1.0 })
+        {
+            const auto line = progressLine (fraction, 123.4, 187.5, columns);
+            EXPECT_LE ((int) line.size(), columns - 1) << columns << ": " << line;
+            EXPECT_NE (line.find ('%'), std::string::npos) << columns;
+        }
+
+    EXPECT_NE (progressLine (0.5, 1.0, 2.0, 80).find ("x real time"), std::string::npos);
 }

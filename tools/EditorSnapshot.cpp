@@ -4,6 +4,7 @@
 //
 //   orlavent-snapshot OUT.png [--size WIDTHxHEIGHT] [--music SECONDS] [--set id=value]...
 #include "MusicLikeSignal.h"
+#include "ParameterText.h"
 #include "PluginEditor.h"
 
 #include <iostream>
@@ -38,21 +39,28 @@ int main (int argc, char** argv)
         const auto& option = args[i];
         const auto value = args[i + 1];
 
-        if (option == "--size" && value.containsChar ('x'))
+        if (option == "--size")
         {
-            width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
-            height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+            const auto w = parseStrictNumber (value.upToFirstOccurrenceOf ("x", false, false));
+            const auto h = parseStrictNumber (value.fromFirstOccurrenceOf ("x", false, false));
+            if (! value.containsChar ('x') || ! w || ! h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192)
+                return fail ("--size takes WIDTHxHEIGHT, each 1 to 8192, not '" + value + "'");
+            width = (int) *w;
+            height = (int) *h;
         }
         else if (option == "--music")
         {
-            musicSeconds = juce::jlimit (0.0, 60.0, value.getDoubleValue());
+            const auto seconds = parseStrictNumber (value);
+            if (! seconds || *seconds < 0.0 || *seconds > 60.0)
+                return fail ("--music takes 0 to 60 seconds, not '" + value + "'");
+            musicSeconds = *seconds;
         }
-        else if (option == "--set" && value.containsChar ('='))
+        else if (option == "--set")
         {
-            const auto id = value.upToFirstOccurrenceOf ("=", false, false);
-            if (findParameterSpec (id) == nullptr)
-                return fail ("unknown parameter '" + id + "'");
-            writeParameterFromEditor (processor.parameters, id, value.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+            const auto assignment = parseParameterAssignment (value);
+            if (! assignment.isValid())
+                return fail (assignment.error);
+            writeParameterFromEditor (processor.parameters, assignment.id, assignment.plainValue);
         }
         else
         {

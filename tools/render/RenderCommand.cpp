@@ -1,6 +1,8 @@
 #include "RenderCommand.h"
 #include "StateText.h"
 #include "files/SafeFile.h"
+#include "ParameterText.h"
+#include "sound/UserPresetStore.h"
 
 #include "PluginProcessor.h"
 #include "sound/FactoryPresets.h"
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,17 +24,21 @@ namespace
 {
     const char* const usage =
         "usage: orlavent-render IN OUT [options]\n"
+        "       orlavent-render --list-presets\n"
         "  Runs an audio file (WAV, AIFF, FLAC, Ogg Vorbis; mono or stereo) through Orlavent\n"
-        "  and writes OUT as 24-bit WAV or FLAC, chosen by its extension.\n"
+        "  and writes OUT as WAV or FLAC, chosen by its extension.\n"
         "options, applied in the order given:\n"
-        "  --preset NAME      a factory preset by its name\n"
+        "  --preset NAME      a factory preset, else a user preset, by its name\n"
         "  --state FILE       a saved state or a user preset file\n"
         "  --set id=value     one parameter (choices by name or index, switches on/off)\n"
         "  --block-size N     samples per processing block (default 512)\n"
         "  --bpm X            host tempo for the micro loop, 30 to 300 (default 120)\n"
-        "  --tail SECONDS     silence processed after the input so echoes ring out (default 0)\n"
+        "  --tail auto|SECONDS  what is rendered after the input: auto (the default) runs on\n"
+        "                     until the output stays below -90 dBFS for 100 ms; 0 stops with the input\n"
+        "  --bits 16|24|32f   WAV sample format (default 32f, float: nothing clips); FLAC is 16 or 24 (default)\n"
         "  --allow-truncated  render an input that holds less than its header claims (with a warning)\n"
         "  --quiet            no progress bar\n"
+        "  --list-presets     the factory presets, then the user presets\n"
         "  --help             this text\n";
 
     constexpr int maxBlockSize = 65536;
@@ -40,12 +47,22 @@ namespace
 
     struct RenderError { juce::String message; };
 
+    // The auto tail ends after this much output below the threshold, and
+    // never later than the reverb's tail plus the longest echo's ring-out.
+    constexpr double quietTailSeconds = 0.1;
+    constexpr float quietTailLevel = 3.1623e-5f;   // -90 dBFS
+    constexpr double echoRingOutSeconds = 7.0;      // 470 ms repeats at the highest feedback fall 90 dB in 14 of them
+    constexpr double maxAutoTailSeconds = 30.0;
+
+    enum class SampleFormat { int16 = 16, int24 = 24, float32 = 32 };
+
     struct Settings
     {
         juce::File input, output;
         int blockSize = 512;
         std::optional<double> bpm;
-        double tailSeconds = 0.0;
+        std::optional<double> tailSeconds;   // none: auto
+        std::optional<SampleFormat> sampleFormat;   // none: the output format's default
         bool quiet = false;
         bool allowTruncated = false;
     };
@@ -61,83 +78,59 @@ namespace
         }
     };
 
-    juce::String rangeText (const ParameterSpec& spec)
+    void applySet (OrlaventAudioProcessor& processor, const juce::String& text)
     {
-        return juce::String (spec.minimum) + " to " + juce::String (spec.maximum);
+        const auto assignment = parseParameterAssignment (text);
+        if (! assignment.isValid())
+            throw RenderError { assignment.error };
+        writeParameterFromEditor (processor.parameters, assignment.id, assignment.plainValue);
     }
 
-    double parseNumber (const juce::String& text, const juce::String& what)
+    double numberFor (const juce::String& option, const juce::String& text, double lowest, double highest, const juce::String& range)
     {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
-            throw RenderError { what + " needs a number, not '" + text + "'" };
-        return trimmed.getDoubleValue();
+        const auto value = parseStrictNumber (text);
+        if (! value || *value < lowest || *value > highest)
+            throw RenderError { option + " takes " + range + ", not '" + text + "'" };
+        return *value;
     }
 
-    float parsePlainValue (const ParameterSpec& spec, const juce::String& text)
+    juce::StringArray userPresetNames (const UserPresetStore& store)
     {
-        const juce::String id (spec.id);
-
-        if (spec.kind == ParameterKind::toggle)
-        {
-            const auto word = text.trim().toLowerCase();
-            if (word == "on" || word == "1" || word == "true")
-                return 1.0f;
-            if (word == "off" || word == "0" || word == "false")
-                return 0.0f;
-            throw RenderError { "'" + id + "' is a switch: use on or off, not '" + text + "'" };
-        }
-
-        if (spec.kind == ParameterKind::choice)
-        {
-            const auto& names = id == ParameterIds::character ? characterNames : focusNames;
-            const auto byName = names.indexOf (text.trim(), true);
-            if (byName >= 0)
-                return (float) byName;
-
-            const auto trimmed = text.trim();
-            if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty() && trimmed.getIntValue() < names.size())
-                return (float) trimmed.getIntValue();
-
-            throw RenderError { "'" + id + "' takes one of " + names.joinIntoString (", ") + " (or 0 to "
-                                + juce::String (names.size() - 1) + "), not '" + text + "'" };
-        }
-
-        const auto value = parseNumber (text, "'" + id + "'");
-        if (value < spec.minimum || value > spec.maximum)
-            throw RenderError { "'" + id + "' must lie in " + rangeText (spec) + ", not " + text.trim() };
-        return (float) value;
+        juce::StringArray names;
+        for (const auto& file : store.listPresetFiles())
+            names.add (UserPresetStore::displayNameFor (file));
+        names.sortNatural();
+        return names;
     }
 
-    void applySet (OrlaventAudioProcessor& processor, const juce::String& assignment)
+    juce::StringArray factoryPresetNames()
     {
-        if (! assignment.containsChar ('='))
-            throw RenderError { "--set needs id=value, not '" + assignment + "'" };
-
-        const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto* spec = findParameterSpec (id);
-        if (spec == nullptr)
-        {
-            juce::StringArray ids;
-            for (const auto& s : parameterTable)
-                ids.add (s.id);
-            throw RenderError { "unknown parameter '" + id + "'; the parameters are " + ids.joinIntoString (", ") };
-        }
-
-        writeParameterFromEditor (processor.parameters, id, parsePlainValue (*spec, assignment.fromFirstOccurrenceOf ("=", false, false)));
+        juce::StringArray names;
+        for (const auto& preset : factoryPresets)
+            names.add (preset.name);
+        return names;
     }
 
     void applyPreset (OrlaventAudioProcessor& processor, const juce::String& name)
     {
-        const auto id = factoryPresetIdFor (name);
-        if (id == 0)
+        if (const auto id = factoryPresetIdFor (name); id != 0)
         {
-            juce::StringArray names;
-            for (const auto& preset : factoryPresets)
-                names.add (preset.name);
-            throw RenderError { "unknown preset '" + name + "'; the presets are: " + names.joinIntoString (", ") };
+            processor.setCurrentProgram (id - 1);
+            return;
         }
-        applyFactoryPreset (processor.parameters, id);
+
+        const UserPresetStore store (UserPresetStore::defaultDirectory());
+        for (const auto& file : store.listPresetFiles())
+            if (UserPresetStore::displayNameFor (file) == name)
+            {
+                if (UserPresetStore::load (file, processor.parameters) != UserPresetStore::LoadResult::loaded)
+                    throw RenderError { "the user preset '" + name + "' (" + file.getFullPathName() + ") could not be read" };
+                return;
+            }
+
+        auto known = factoryPresetNames();
+        known.addArray (userPresetNames (store));
+        throw RenderError { "unknown preset '" + name + "'; the presets are: " + known.joinIntoString (", ") };
     }
 
     void applyStateFile (OrlaventAudioProcessor& processor, const juce::File& file)
@@ -180,24 +173,30 @@ namespace
             else if (arg == "--allow-truncated") settings.allowTruncated = true;
             else if (arg == "--block-size")
             {
-                const auto value = parseNumber (next(), "--block-size");
-                if (value < 1 || value > maxBlockSize || value != std::floor (value))
-                    throw RenderError { "--block-size must be a whole number from 1 to " + juce::String (maxBlockSize) };
+                const auto value = numberFor (arg, next(), 1, maxBlockSize, "a whole number from 1 to " + juce::String (maxBlockSize));
+                if (value != std::floor (value))
+                    throw RenderError { "--block-size takes a whole number from 1 to " + juce::String (maxBlockSize) };
                 settings.blockSize = (int) value;
             }
             else if (arg == "--bpm")
             {
-                const auto value = parseNumber (next(), "--bpm");
-                if (value < 30.0 || value > 300.0)
-                    throw RenderError { "--bpm must lie in 30 to 300" };
-                settings.bpm = value;
+                settings.bpm = numberFor (arg, next(), 30.0, 300.0, "a tempo from 30 to 300");
             }
             else if (arg == "--tail")
             {
-                const auto value = parseNumber (next(), "--tail");
-                if (value < 0.0 || value > maxTailSeconds)
-                    throw RenderError { "--tail must lie in 0 to " + juce::String (maxTailSeconds) + " seconds" };
-                settings.tailSeconds = value;
+                const auto value = next();
+                if (value.trim() == "auto")
+                    settings.tailSeconds.reset();
+                else
+                    settings.tailSeconds = numberFor (arg, value, 0.0, maxTailSeconds, "auto or 0 to " + juce::String (maxTailSeconds) + " seconds");
+            }
+            else if (arg == "--bits")
+            {
+                const auto value = next().trim();
+                if (value == "16")       settings.sampleFormat = SampleFormat::int16;
+                else if (value == "24")  settings.sampleFormat = SampleFormat::int24;
+                else if (value == "32f") settings.sampleFormat = SampleFormat::float32;
+                else throw RenderError { "--bits takes 16, 24 or 32f, not '" + value + "'" };
             }
             else if (arg.startsWith ("--"))  throw RenderError { "unknown option " + arg };
             else                             positional.add (arg);
@@ -364,6 +363,49 @@ namespace
         throw RenderError { "the output must end in .wav or .flac: " + file.getFileName() };
     }
 
+    // WAV is float unless asked otherwise, so that nothing the peak guard lets
+    // through (up to 1.1) is cut; FLAC holds integers only.
+    SampleFormat sampleFormatFor (const Settings& settings, const juce::AudioFormat& format)
+    {
+        const bool flac = format.getFormatName().containsIgnoreCase ("flac");
+        const auto chosen = settings.sampleFormat.value_or (flac ? SampleFormat::int24 : SampleFormat::float32);
+        if (flac && chosen == SampleFormat::float32)
+            throw RenderError { "FLAC holds 16 or 24 bits, not float: use --bits 16 or 24, or a .wav output" };
+        return chosen;
+    }
+
+    // Counts what an integer format cuts: samples beyond full scale.
+    struct ClipCount
+    {
+        juce::int64 samples = 0;
+        float peak = 0.0f;
+
+        void add (const juce::AudioBuffer<float>& buffer)
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const auto magnitude = std::abs (buffer.getSample (channel, i));
+                    samples += magnitude > 1.0f ? 1 : 0;
+                    peak = std::max (peak, magnitude);
+                }
+        }
+    };
+
+    float peakOf (const juce::AudioBuffer<float>& buffer)
+    {
+        float peak = 0.0f;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+        return peak;
+    }
+
+    int terminalColumns()
+    {
+        winsize size {};
+        return ::ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? (int) size.ws_col : 80;
+    }
+
     struct Progress
     {
         bool enabled;
@@ -371,19 +413,17 @@ namespace
         juce::int64 total;
         juce::uint32 started = juce::Time::getMillisecondCounter();
         double sampleRate;
+        int columns = 80;
 
         void show (juce::int64 done)
         {
             if (! enabled)
                 return;
 
-            const auto fraction = total > 0 ? (double) done / (double) total : 1.0;
+            const auto fraction = total > 0 ? std::min (1.0, (double) done / (double) total) : 1.0;
             const auto elapsed = (juce::Time::getMillisecondCounter() - started) / 1000.0;
             const auto speed = elapsed > 0.0 ? (double) done / sampleRate / elapsed : 0.0;
-            const int width = 30, filled = (int) (fraction * width);
-            err << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), '.') << "] "
-                << juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3) << "%  "
-                << juce::String (elapsed, 1) << " s  " << juce::String (speed, 1) << "x real time" << std::flush;
+            err << "\r" << progressLine (fraction, elapsed, speed, columns) << std::flush;
         }
 
         void finish()
@@ -415,6 +455,7 @@ namespace
                                 + juce::String (OrlaventAudioProcessor::maximumSampleRate) + " Hz)" };
 
         auto format = outputFormatFor (settings.output);
+        const auto sampleFormat = sampleFormatFor (settings, *format);
 
         // A header may claim more than the file holds (a cut download, a lying
         // file); the reader would pad the difference with silence, up to
@@ -443,7 +484,7 @@ namespace
             if (! stream->openedOk())
                 throw RenderError { "cannot write to " + settings.output.getParentDirectory().getFullPathName() };
 
-            writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
+            writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, (int) sampleFormat, {}, 0));
             if (writer == nullptr)
                 throw RenderError { "cannot write " + format->getFormatName() + " at " + juce::String (sampleRate) + " Hz" };
             stream.release();   // the writer owns it now
@@ -464,14 +505,19 @@ namespace
 
         processor.prepareToPlay (sampleRate, settings.blockSize);
 
-        const auto total = inputLength + (juce::int64) std::llround (settings.tailSeconds * sampleRate);
+        // A fixed tail, or the auto tail's longest; it ends earlier once quiet.
+        const auto tailLimit = settings.tailSeconds.value_or (std::min (maxAutoTailSeconds, processor.getTailLengthSeconds() + echoRingOutSeconds));
+        const auto total = inputLength + (juce::int64) std::llround (tailLimit * sampleRate);
+        const auto quietFramesToEnd = settings.tailSeconds ? total : (juce::int64) std::ceil (quietTailSeconds * sampleRate);
         Progress progress { ! settings.quiet && errIsTerminal && (double) inputLength / sampleRate > progressAfterSeconds,
-                            err, total, juce::Time::getMillisecondCounter(), sampleRate };
+                            err, inputLength, juce::Time::getMillisecondCounter(), sampleRate, terminalColumns() };
 
         juce::AudioBuffer<float> buffer (channels, settings.blockSize);
         juce::MidiBuffer midi;
+        ClipCount clipped;
+        juce::int64 quietFrames = 0;
 
-        for (juce::int64 position = 0; position < total; position += settings.blockSize)
+        for (juce::int64 position = 0; position < total && quietFrames < quietFramesToEnd; position += settings.blockSize)
         {
             const auto count = (int) std::min ((juce::int64) settings.blockSize, total - position);
             buffer.setSize (channels, count, false, false, true);
@@ -481,6 +527,12 @@ namespace
                 reader->read (&buffer, 0, (int) std::min ((juce::int64) count, inputLength - position), position, true, true);
 
             processor.processBlock (buffer, midi);
+
+            if (position + count > inputLength)
+                quietFrames = peakOf (buffer) < quietTailLevel ? quietFrames + count : 0;
+
+            if (sampleFormat != SampleFormat::float32)
+                clipped.add (buffer);
 
             if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
                 throw RenderError { "writing " + settings.output.getFullPathName() + " failed" };
@@ -498,6 +550,14 @@ namespace
             throw RenderError { "writing " + settings.output.getFullPathName() + " failed: " + writeOutcome.getErrorMessage() };
         if (! temporary.overwriteTargetFileWithTemporary())
             throw RenderError { "cannot move the result to " + settings.output.getFullPathName() };
+
+        if (clipped.samples > 0)
+        {
+            const auto overDb = juce::Decibels::gainToDecibels (clipped.peak);
+            err << "orlavent-render: warning: " << clipped.samples << " samples clipped, up to " << juce::String (overDb, 1)
+                << " dB over full scale; try --set output=" << juce::String (-std::ceil (overDb * 2.0) / 2.0, 1)
+                << " or --bits 32f\n";
+        }
     }
 }
 
@@ -509,11 +569,40 @@ void installRenderSignalHandlers()
         std::signal (signalNumber, onCrash);
 }
 
+std::string progressLine (double fraction, double elapsedSeconds, double speed, int columns)
+{
+    const auto percent = juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3) + "%";
+    const auto times = "  " + juce::String (elapsedSeconds, 1) + " s  " + juce::String (speed, 1) + "x real time";
+
+    // The bar takes what is left of the line, whole; the times go first when
+    // there is no room, so that the line never wraps.
+    const auto room = columns - 1;
+    auto tail = " " + percent + times;
+    if (room - (int) tail.length() < 12)
+        tail = " " + percent;
+
+    const auto width = juce::jlimit (0, 60, room - 2 - (int) tail.length());
+    if (width < 4)
+        return percent.substring (0, std::max (0, room)).toStdString();
+
+    const auto filled = (int) (fraction * width);
+    return "[" + std::string ((size_t) filled, '#') + std::string ((size_t) (width - filled), '.') + "]" + tail.toStdString();
+}
+
 int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     if (args.contains ("--help"))
     {
         out << usage;
+        return 0;
+    }
+
+    if (args.contains ("--list-presets"))
+    {
+        for (const auto& name : factoryPresetNames())
+            out << name << "\n";
+        for (const auto& name : userPresetNames (UserPresetStore (UserPresetStore::defaultDirectory())))
+            out << name << " (user)\n";
         return 0;
     }
 

@@ -164,7 +164,8 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     presetBox.setColour (juce::ComboBox::textColourId, cream);
     presetBox.setTitle ("Preset");
     presetBox.onChange = [this] { presetChosen(); };
-    refreshPresetList (factoryPresets.front().name);
+    shownProgram = processorRef.getCurrentProgram();
+    refreshPresetList (processorRef.getProgramName (shownProgram));
 
     configureLabel (reverseAmountLabel);
     configureLabel (glitchAmountLabel);
@@ -289,7 +290,19 @@ void OrlaventAudioProcessorEditor::resized()
 
 void OrlaventAudioProcessorEditor::applyFactoryPreset (int id)
 {
-    ::applyFactoryPreset (processorRef.parameters, id);
+    processorRef.setCurrentProgram (id - 1);
+    shownProgram = processorRef.getCurrentProgram();
+}
+
+void OrlaventAudioProcessorEditor::followHostProgram()
+{
+    // A host chose a program: the preset bar shows it.
+    const auto program = processorRef.getCurrentProgram();
+    if (program == shownProgram)
+        return;
+
+    shownProgram = program;
+    presetBox.setSelectedId (program + 1, juce::dontSendNotification);
 }
 
 void OrlaventAudioProcessorEditor::refreshPresetList (const juce::String& nameToSelect)
@@ -452,6 +465,7 @@ void OrlaventAudioProcessorEditor::timerCallback()
         label->setText (readoutText (readParameter (processorRef.parameters, id)), juce::dontSendNotification);
 
     updateChoiceButtons();
+    followHostProgram();
 
     animationPhase += 0.055f;
     if (animationPhase > juce::MathConstants<float>::twoPi)

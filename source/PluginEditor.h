@@ -38,6 +38,7 @@ public:
 
     void updateChoiceButtons();
     void applyFactoryPreset (int id);
+    void followHostProgram();
     juce::File getPresetDirectory() const { return presetStore.getDirectory(); }
     void refreshPresetList (const juce::String& nameToSelect);
     void showSavePresetDialog();
@@ -74,6 +75,7 @@ public:
     UserPresetStore presetStore;
     juce::Array<juce::File> userPresetFiles;
     bool isRefreshingPresets = false;
+    int shownProgram = 0;   // the host program the preset bar last showed
 
     FlipMorph flip { processorRef.parameters };
 

@@ -2,6 +2,7 @@
 #include "StateText.h"
 
 #include "PluginEditor.h"
+#include "sound/FactoryPresets.h"
 
 namespace
 {
@@ -190,6 +191,25 @@ void OrlaventAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer) noe
     modeCrossfade.process (buffer);
 
     analysis.publishOutput (buffer);
+}
+
+int OrlaventAudioProcessor::getNumPrograms()
+{
+    return (int) factoryPresets.size();
+}
+
+void OrlaventAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    applyFactoryPreset (parameters, index + 1);
+    currentProgram = index;
+}
+
+const juce::String OrlaventAudioProcessor::getProgramName (int index)
+{
+    return index >= 0 && index < getNumPrograms() ? factoryPresets[(size_t) index].name : juce::String();
 }
 
 juce::AudioProcessorEditor* OrlaventAudioProcessor::createEditor()

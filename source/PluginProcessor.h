@@ -39,11 +39,13 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    // Presets live in the editor's own preset bar; the host sees one unnamed program.
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The factory presets, in the preset bar's order, are the host's programs:
+    // choosing one applies it as the preset bar does, and the preset bar's
+    // choice of a factory preset is the current program.
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -83,6 +85,7 @@ private:
     ControlSource controls { parameters };
     SmoothedControls smoothedControls;
     std::atomic<bool> stateRestored { false };   // set by the message thread, taken by the audio thread
+    std::atomic<int> currentProgram { 0 };
     bool playbackStarted = false;
     int lastCharacter = -1, lastFocus = -1;
     juce::Random random;

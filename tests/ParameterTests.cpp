@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "sound/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST (Parameters, ValuesOutsideTheRangeAreMadeSafeForTheAudioPath)
     EXPECT_EQ (findParameterSpec ("unknown"), nullptr);
 }
 
-TEST (Shell, DescribesAnEffectWithOneUnnamedProgram)
+TEST (Shell, DescribesAnEffectWhoseProgramsAreTheFactoryPresets)
 {
     OrlaventAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Orlavent");
@@ -136,16 +137,31 @@ TEST (Shell, DescribesAnEffectWithOneUnnamedProgram)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "");
-    EXPECT_EQ (processor.getProgramName (7), "");
 
-    setPlain (processor, "effort", 0.9f);
-    processor.setCurrentProgram (3);
-    processor.changeProgramName (0, "Renamed");
+    ASSERT_EQ (processor.getNumPrograms(), (int) factoryPresets.size());
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_EQ (processor.getProgramName (i), factoryPresets[(size_t) i].name);
+    EXPECT_EQ (processor.getProgramName (-1), "");
+    EXPECT_EQ (processor.getProgramName (14), "");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
-    EXPECT_NEAR (plainOf (processor, "effort"), 0.9f, 1e-6f);
+
+    // Choosing a program writes exactly what the preset bar writes.
+    OrlaventAudioProcessor viaPresetBar;
+    for (auto* p : { &processor, &viaPresetBar })
+    {
+        setPlain (*p, "effort", 0.9f);
+        setPlain (*p, "glitchAmount", 0.7f);
+    }
+    processor.setCurrentProgram (5);
+    applyFactoryPreset (viaPresetBar.parameters, 6);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    for (const auto& spec : parameterTable)
+        EXPECT_EQ (plainOf (processor, spec.id), plainOf (viaPresetBar, spec.id)) << spec.id;
+
+    processor.setCurrentProgram (14);
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_EQ (processor.getProgramName (0), factoryPresets[0].name);
 }
 
 TEST (Shell, AcceptsOnlyMatchingMonoOrStereoLayouts)

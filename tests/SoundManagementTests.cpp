@@ -267,6 +267,22 @@ TEST_F (PresetBarFixture, FactoryListWrapsAndAppliesOnStep)
     EXPECT_EQ (plainOf (processor, "reverseGrain"), 0.0f);
 }
 
+TEST_F (PresetBarFixture, TheHostsProgramAndThePresetBarFollowEachOther)
+{
+    editor->presetBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+
+    processor.setCurrentProgram (9);   // a host's preset menu
+    editor->timerCallback();
+    EXPECT_EQ (editor->presetBox.getSelectedId(), 10);
+    EXPECT_EQ (editor->presetBox.getText(), factoryPresets[9].name);
+
+    // An editor opened later shows the current program.
+    editor.reset();
+    open();
+    EXPECT_EQ (editor->presetBox.getText(), factoryPresets[9].name);
+}
+
 TEST_F (PresetBarFixture, SavingListsTheTrimmedNameWithoutReapplying)
 {
     setPlain (processor, "effort", 0.66f);

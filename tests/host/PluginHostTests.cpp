@@ -93,24 +93,45 @@ namespace
     };
 }
 
-TEST_P (HostedPlugin, ShowsItsNameAndFifteenParameters)
+TEST_P (HostedPlugin, ShowsItsNameParametersAndFactoryPresets)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "Orlavent");
-    EXPECT_LE (plugin->getNumPrograms(), 1);   // one unnamed program: VST3 shows no program list for it
 
-    // Both wrappers add their own "Bypass" for a processor without one.
+    // The factory presets are the programs (an LV2 host orders presets its own way).
+    const juce::StringArray factoryNames { "Default Blessing", "Make It Bigger", "Warm & Wide", "Dust Memory", "Strange Bloom",
+                                           "Warm Glue", "Cinematic Deep", "Alive Motion", "Air Lift", "Gentle Polish",
+                                           "Huge Space", "Broken Radio", "Stereo Halo", "Ghost Machine" };
+    juce::StringArray programs;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        programs.add (plugin->getProgramName (i));
+    if (juce::String (GetParam()) == "VST3")
+    {
+        EXPECT_EQ (programs, factoryNames);
+    }
+    else
+    {
+        auto expected = factoryNames;
+        expected.sort (false);
+        programs.sort (false);
+        EXPECT_EQ (programs, expected);
+    }
+
+    // Both wrappers add their own "Bypass" for a processor without one; VST3
+    // also lists the programs as a parameter of its own.
     juce::StringArray names;
     for (auto* parameter : plugin->getParameters())
     {
         EXPECT_TRUE (parameter->isAutomatable()) << parameter->getName (100);
-        if (parameter->getName (100) != "Bypass")
-            names.add (parameter->getName (100));
+        const auto name = parameter->getName (100);
+        if (name != "Bypass" && name != "Program")
+            names.add (name);
     }
-    EXPECT_EQ (plugin->getParameters().size(), 16);
+    const bool vst3 = juce::String (GetParam()) == "VST3";
+    EXPECT_EQ (plugin->getParameters().size(), vst3 ? 17 : 16);
 
-    if (juce::String (GetParam()) == "VST3")
+    if (vst3)
     {
         EXPECT_EQ (names, parameterNames);   // in table order
     }

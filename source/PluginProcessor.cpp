@@ -84,6 +84,21 @@ void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     specialEffects.prepare (sampleRate, startFrom (snapshot));
     stateRestored = false;
     playbackStarted = false;
+
+    announceParametersToLv2Host();
+}
+
+void OrlaventAudioProcessor::announceParametersToLv2Host()
+{
+    // JUCE's LV2 wrapper tells the host only the values it sees change, and an
+    // LV2 host has no other way to learn them: without this a host shows every
+    // control at 0 until it is touched. The wrapper prepares the plugin when it
+    // loads it, and state restores come after.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 BlockValues OrlaventAudioProcessor::startFrom (const ControlSnapshot& snapshot) noexcept
@@ -238,6 +253,7 @@ void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBy
         xml->setTagName (rootTag);
         replaceParameterState (parameters, juce::ValueTree::fromXml (*xml));
         stateRestored = true;
+        announceParametersToLv2Host();
     }
 }
 

@@ -74,6 +74,7 @@ private:
 
     static juce::dsp::ProcessSpec specFor (double sampleRate, int samplesPerBlock) noexcept;
     void processPiece (juce::AudioBuffer<float>&) noexcept;
+    void announceParametersToLv2Host();
     void updateHostTempo() noexcept;
     void detectModeChange (const BlockValues&) noexcept;
     BlockValues startFrom (const ControlSnapshot&) noexcept;

@@ -1,0 +1,60 @@
+# Sourced by the end-to-end tests: a private JACK server on the dummy backend.
+# Defines fail, start_jack_server and stop_jack_server, and $work, a folder
+# removed on exit together with every process listed in $pids.
+
+work=$(mktemp -d)
+pids=()
+jackd_pid=
+
+fail() { echo "FAILED: $*"; exit 1; }
+
+stop_jack_server() {
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    # A server stopped by TERM leaves JACK's shared registry; a killed one keeps its slot there.
+    if [ -n "$jackd_pid" ]; then
+        kill -TERM "$jackd_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$jackd_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$jackd_pid" 2>/dev/null || true
+    fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap stop_jack_server EXIT
+
+start_jack_server() {
+    # JACK's registry has eight server slots and frees a dead server's slot only
+    # when a server of the same name starts again: a few fixed names, never new ones.
+    for slot in 1 2 3 4; do
+        export JACK_DEFAULT_SERVER="orlavent-test-$slot"
+        jackd --no-realtime -S -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+        jackd_pid=$!
+        for _ in $(seq 100); do
+            [ "$(jack_wait -c 2>/dev/null)" = running ] && return 0
+            kill -0 "$jackd_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$jackd_pid" 2>/dev/null || true
+        jackd_pid=
+    done
+    fail "the JACK server did not start: $(tail -n 3 "$work/jackd.log")"
+}
+
+# Half a second of silence, then a music-like signal, as 16-bit PCM stereo.
+write_test_signal() {  # output wav
+    python3 - "$1" <<'PY'
+import math, struct, sys, wave
+rate = 48000
+frames = []
+for i in range(rate * 2):
+    if i < rate // 2:
+        l = r = 0
+    else:
+        t = i / rate
+        env = 0.6 + 0.4 * math.sin(2 * math.pi * 1.3 * t)
+        l = int(9000 * env * (math.sin(2 * math.pi * 220 * t) + 0.4 * math.sin(2 * math.pi * 1375 * t)))
+        r = int(9000 * env * (math.sin(2 * math.pi * 220 * t + 1) + 0.3 * math.sin(2 * math.pi * 3100 * t)))
+    frames.append(struct.pack('<hh', l, r))
+with wave.open(sys.argv[1], 'wb') as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate); w.writeframes(b''.join(frames))
+PY
+}

@@ -378,6 +378,13 @@ void OrlaventAudioProcessorEditor::showSavePresetDialog()
     {
         handler (result, window->getTextEditorContents ("presetName"));
     }), true);
+
+    // Typing goes straight into the name, replacing the proposed one.
+    if (auto* field = window->getTextEditor ("presetName"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 std::function<void (int, const juce::String&)> OrlaventAudioProcessorEditor::makeSaveResultHandler()

@@ -283,6 +283,23 @@ TEST_F (PresetBarFixture, TheHostsProgramAndThePresetBarFollowEachOther)
     EXPECT_EQ (editor->presetBox.getText(), factoryPresets[9].name);
 }
 
+TEST_F (PresetBarFixture, TheSaveDialogTakesTypingInItsNameField)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->showSavePresetDialog();
+
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (dialog, nullptr);
+    auto* field = dialog->getTextEditor ("presetName");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (field->getHighlightedText(), UserPresetStore::fallbackName);
+
+    dialog->exitModalState (0);
+    editor->removeFromDesktop();
+}
+
 TEST_F (PresetBarFixture, SavingListsTheTrimmedNameWithoutReapplying)
 {
     setPlain (processor, "effort", 0.66f);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built standalone application with a throw-away HOME, checks that
 # it is still running after a few seconds without any audio device, then asks
-# it to quit with SIGTERM and expects a clean exit. Then the same with a
+# it to quit with SIGTERM and expects a clean exit (and, on a machine without
+# a sound card, word that no device is open). Then the same with a
 # settings file cut short: it is kept aside and its sound is what plays.
 # --help and --version answer without a window.
 #   standalone_smoke.sh APP STATE_TOOL
@@ -23,7 +24,7 @@ grep -q "2\.12\.7" <<<"$("$app" --version)" || fail "--version does not give the
 [ ! -e "$home/.config/Orlavent.settings" ] || fail "--help or --version wrote settings"
 
 run_and_quit() {
-    HOME="$home" "$app" &
+    HOME="$home" "$app" >"$home/app.log" 2>&1 &
     local pid=$!
 
     sleep 5
@@ -48,6 +49,11 @@ run_and_quit() {
 }
 
 run_and_quit
+
+# Without a sound card or an audio server the window says so.
+if [ ! -e /proc/asound/cards ] || grep -q "no soundcards" /proc/asound/cards; then
+    grep -q "no audio device is open" "$home/app.log" || fail "no word of the missing audio device: $(tail -n 3 "$home/app.log")"
+fi
 
 # A clean quit stores the sound for the next start.
 settings="$home/.config/Orlavent.settings"

@@ -19,12 +19,75 @@ namespace
 {
     const char* const stateFileSuffix = ".orlavent";
 
+    // Across the top of the window while no audio device is open (no sound
+    // card, the JACK server gone): says so, and offers the device dialog and
+    // a reconnect to the saved device, each one click away.
+    class NoDeviceBanner final : public juce::Component, private juce::Timer
+    {
+    public:
+        explicit NoDeviceBanner (juce::StandalonePluginHolder& holderToWatch) : holder (holderToWatch)
+        {
+            message.setText ("No audio device is open: Orlavent hears nothing and plays nothing.", juce::dontSendNotification);
+            message.setColour (juce::Label::textColourId, juce::Colours::white);
+            settingsButton.onClick = [this] { holder.showAudioSettingsDialog(); };
+            reconnectButton.onClick = [this] { holder.reloadAudioDeviceState (true, {}, nullptr); check(); };
+            for (auto* child : std::initializer_list<juce::Component*> { &message, &settingsButton, &reconnectButton })
+                addAndMakeVisible (child);
+            setVisible (false);
+            startTimer (1000);
+        }
+
+        // Also tells the terminal, once per change, for whoever started it there.
+        void check()
+        {
+            const bool noDevice = holder.deviceManager.getCurrentAudioDevice() == nullptr;
+            if (noDevice == isVisible())
+                return;
+
+            setVisible (noDevice);
+            if (noDevice)
+                toFront (false);
+            std::cerr << JucePlugin_Name << (noDevice ? ": no audio device is open\n" : ": audio device open\n");
+        }
+
+    private:
+        void timerCallback() override { check(); }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xe0802020)); }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced (6, 3);
+            reconnectButton.setBounds (area.removeFromRight (100));
+            area.removeFromRight (6);
+            settingsButton.setBounds (area.removeFromRight (160));
+            message.setBounds (area);
+        }
+
+        juce::StandalonePluginHolder& holder;
+        juce::Label message;
+        juce::TextButton settingsButton { "Audio Settings..." }, reconnectButton { "Reconnect" };
+    };
+
     class OrlaventStandaloneWindow final : public juce::StandaloneFilterWindow
     {
     public:
-        using StandaloneFilterWindow::StandaloneFilterWindow;
+        OrlaventStandaloneWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+            : StandaloneFilterWindow (title, background, std::move (holder)), banner (*getPluginHolder())
+        {
+            Component::addChildComponent (banner);
+            resized();
+            banner.check();
+        }
 
     private:
+        void resized() override
+        {
+            StandaloneFilterWindow::resized();
+            if (auto* content = getContentComponent())
+                banner.setBounds (content->getBounds().withHeight (32));
+        }
+
         enum MenuItem { audioSettings = 1, saveState, loadState, resetState };
 
         void buttonClicked (juce::Button*) override
@@ -131,6 +194,7 @@ namespace
 
         std::unique_ptr<juce::FileChooser> chooser;
         juce::ScopedMessageBox messageBox;
+        NoDeviceBanner banner;
     };
 
     class OrlaventStandaloneApp final : public juce::JUCEApplication

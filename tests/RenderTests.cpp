@@ -467,6 +467,13 @@ TEST_F (RenderFixture, TheTailRunsOnUntilQuietByDefault)
     EXPECT_LT (std::max (withTail.getMagnitude (0, last, 4800), withTail.getMagnitude (1, last, 4800)), 3.2e-5f);
     EXPECT_GT (std::max (withTail.getMagnitude (0, 24000, 4800), withTail.getMagnitude (1, 24000, 4800)), 1e-3f);
 
+    // It ends once 100 ms have been quiet, give or take a block, not at the cap.
+    int lastLoud = 0;
+    for (int i = 0; i < withTail.getNumSamples(); ++i)
+        if (std::max (std::abs (withTail.getSample (0, i)), std::abs (withTail.getSample (1, i))) >= 3.1623e-5f)
+            lastLoud = i;
+    EXPECT_LE (withTail.getNumSamples(), lastLoud + 4800 + 2 * 512);
+
     ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Huge Space", "--tail", "0", "--quiet" }), 0);
     EXPECT_EQ (read (output, rate).getNumSamples(), 24000);
 }

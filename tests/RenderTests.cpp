@@ -77,6 +77,13 @@ namespace
             return file;
         }
 
+        // A run that must fail and say so.
+        void expectRefused (const juce::StringArray& args, const char* message)
+        {
+            EXPECT_EQ (run (args), 1) << message;
+            EXPECT_NE (err.str().find (message), std::string::npos) << "wanted: " << message << "\ngot: " << err.str();
+        }
+
         int run (juce::StringArray args)
         {
             out.str ({});
@@ -173,12 +180,22 @@ TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { { in }, "one input and one output" },
         { { in, outPath, "--state", folder.getChildFile ("garbage.wav").getFullPathName() }, "neither an Orlavent state" },
         { { claimingWav ("fast.wav", 4000, 4000, 1000000).getFullPathName(), outPath }, "up to 768000 Hz" },
+        // Numbers are read whole, and a refusal names the range.
+        { { in, outPath, "--set", "effort=e" }, "0 to 1" },
+        { { in, outPath, "--set", "effort=.5.5" }, "0 to 1" },
+        { { in, outPath, "--set", "output=+-1" }, "-24 to 24" },
+        { { in, outPath, "--set", "width=1-" }, "0 to 2" },
+        { { in, outPath, "--block-size", "512x" }, "1 to 65536" },
+        { { in, outPath, "--block-size", "2.5" }, "1 to 65536" },
+        { { in, outPath, "--bpm", "1e" }, "30 to 300" },
+        { { in, outPath, "--tail", "-1" }, "auto or 0 to" },
+        { { in, outPath, "--bits", "20" }, "16, 24 or 32f" },
+        { { in, folder.getChildFile ("out.flac").getFullPathName(), "--bits", "32f" }, "FLAC holds 16 or 24" },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_NE (run (c.args), 0) << c.message;
-        EXPECT_NE (err.str().find (c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << err.str();
+        expectRefused (c.args, c.message);
         EXPECT_FALSE (output.exists()) << c.message;
     }
     EXPECT_TRUE (input.existsAsFile());
@@ -238,14 +255,7 @@ TEST_F (RenderFixture, OutputsThatWouldHarmAFileAreRefusedBeforeWriting)
     };
 
     for (const auto& c : cases)
-    {
-        const bool runsAsRoot = ::geteuid() == 0;
-        if (c.output == readOnly && runsAsRoot)
-            continue;   // root may write anything; the check would not be seen
-
-        EXPECT_NE (run ({ input.getFullPathName(), c.output.getFullPathName(), "--quiet" }), 0) << c.message;
-        EXPECT_NE (err.str().find (c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << err.str();
-    }
+        expectRefused ({ input.getFullPathName(), c.output.getFullPathName(), "--quiet" }, c.message);
 
     juce::MemoryBlock after;
     input.loadFileAsData (after);
@@ -374,34 +384,6 @@ TEST (RenderText, NumbersAreReadStrictly)
                            { "inf", {} }, { "1e999", {} }, { "0x10", {} }, { "1,5", {} } };
     for (const auto& c : cases)
         EXPECT_EQ (parseStrictNumber (c.text), c.value) << "'" << c.text << "'";
-}
-
-TEST_F (RenderFixture, BadNumbersAreRefusedWithTheirRange)
-{
-    const auto input = write ("in.wav", 2, 48000.0, 2000);
-    const auto output = folder.getChildFile ("out.wav");
-    const juce::String in = input.getFullPathName(), outPath = output.getFullPathName();
-
-    struct Case { juce::StringArray args; const char* message; };
-    const Case cases[] = {
-        { { in, outPath, "--set", "effort=e" }, "0 to 1" },
-        { { in, outPath, "--set", "effort=.5.5" }, "0 to 1" },
-        { { in, outPath, "--set", "output=+-1" }, "-24 to 24" },
-        { { in, outPath, "--set", "width=1-" }, "0 to 2" },
-        { { in, outPath, "--block-size", "512x" }, "1 to 65536" },
-        { { in, outPath, "--block-size", "2.5" }, "1 to 65536" },
-        { { in, outPath, "--bpm", "1e" }, "30 to 300" },
-        { { in, outPath, "--tail", "-1" }, "auto or 0 to" },
-        { { in, outPath, "--bits", "20" }, "16, 24 or 32f" },
-        { { in, folder.getChildFile ("out.flac").getFullPathName(), "--bits", "32f" }, "FLAC holds 16 or 24" },
-    };
-
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (run (c.args), 1) << c.message;
-        EXPECT_NE (err.str().find (c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << err.str();
-        EXPECT_FALSE (output.exists());
-    }
 }
 
 TEST_F (RenderFixture, WavIsFloatUnlessAskedAndIntegerClippingIsReported)

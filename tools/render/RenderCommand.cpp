@@ -340,6 +340,16 @@ namespace
         return resolvedPath (a) == resolvedPath (b);
     }
 
+    // Read-only to this user, or marked read-only for everyone (root could
+    // write it, but whoever marked it so meant it to stay).
+    bool isReadOnly (const juce::File& file)
+    {
+        struct stat info {};
+        const auto path = file.getFullPathName().toRawUTF8();
+        return ::access (path, W_OK) != 0
+            || (::stat (path, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
+    }
+
     void checkOutputTarget (const Settings& settings)
     {
         const auto& output = settings.output;
@@ -348,7 +358,7 @@ namespace
             throw RenderError { "the output would overwrite the input" };
         if (output.isDirectory())
             throw RenderError { "the output is a folder: " + output.getFullPathName() };
-        if (output.exists() && ::access (output.getFullPathName().toRawUTF8(), W_OK) != 0)
+        if (output.exists() && isReadOnly (output))
             throw RenderError { "the output exists and is read-only: " + output.getFullPathName() };
         if (! output.getParentDirectory().isDirectory())
             throw RenderError { "the output folder does not exist: " + output.getParentDirectory().getFullPathName() };

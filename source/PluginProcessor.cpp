@@ -242,7 +242,7 @@ void OrlaventAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The layout of JUCE's getXmlFromBinary, read with a UTF-8 check first.
+    // The layout of JUCE's getXmlFromBinary, read by our own bounded reader.
     const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
     const auto rootTag = parameters.state.getType().toString();

@@ -172,8 +172,18 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     configureLabel (microAmountLabel);
 
     // Controls redraw only when they change, not with every refresh of the displays.
+    // A click leaves the keyboard focus where it was, so that Return or Space
+    // never repeats the last click (a dice roll cannot be undone); Tab still
+    // reaches every button.
     for (auto* child : getChildren())
+    {
         child->setBufferedToImage (true);
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    // Shows the FLIP and dice explanations.
+    addChildComponent (tooltipWindow);
 
     updateChoiceButtons();
     startTimer (refreshMs);

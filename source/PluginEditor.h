@@ -78,6 +78,7 @@ public:
     int shownProgram = 0;   // the host program the preset bar last showed
 
     FlipMorph flip { processorRef.parameters };
+    juce::TooltipWindow tooltipWindow { nullptr, 600 };
 
     // Tells the user about a failed save or an unreadable preset; an
     // asynchronous message box unless replaced.

@@ -150,6 +150,53 @@ TEST_F (EditorFixture, FlipClickLandsOnFlipNotOnTheDice)
     EXPECT_EQ (editor->getComponentAt (editor->diceButton.getBounds().getCentre()), &editor->diceButton);
 }
 
+TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
+{
+    // A real click through the window: after one dice roll, Return must not roll again.
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto click = [peer] (juce::Point<int> position)
+    {
+        const auto at = position.toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time + 50);
+    };
+
+    const auto sound = [this] { return processor.parameters.copyState().toXmlString(); };
+
+    for (auto* button : std::initializer_list<juce::Button*> { &editor->diceButton, &editor->flipButton, &editor->characterButtons[2] })
+    {
+        const auto before = sound();
+        click (button->getBounds().getCentre());
+        tick (60);   // a flip morphs over the refresh ticks
+        const auto afterClick = sound();
+        EXPECT_NE (afterClick, before) << button->getTitle();   // the click did its job
+        EXPECT_FALSE (button->hasKeyboardFocus (true)) << button->getTitle();
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
+        tick (60);
+        EXPECT_EQ (sound(), afterClick) << button->getTitle();   // and only the click
+        EXPECT_TRUE (button->getWantsKeyboardFocus()) << button->getTitle();   // Tab still reaches it
+    }
+
+    // Tooltips have a window to show in, and the two that explain something are there.
+    int tooltipWindows = 0;
+    for (auto* child : editor->getChildren())
+        tooltipWindows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (tooltipWindows, 1);
+    EXPECT_TRUE (editor->flipButton.getTooltip().isNotEmpty());
+    EXPECT_TRUE (editor->diceButton.getTooltip().isNotEmpty());
+
+    editor->removeFromDesktop();
+}
+
 TEST_F (EditorFixture, HandsOnGesturesDisengageAnEngagedFlip)
 {
     editor->flipButton.onClick();
@@ -192,8 +239,9 @@ TEST_F (EditorFixture, EveryControlHasAnAccessibleTitle)
     // JUCE's accessibility handlers report the component's title and, for sliders, the value text.
     for (auto* child : editor->getChildren())
     {
-        // Labels speak their own text; the window's resize corner is JUCE's.
-        if (dynamic_cast<juce::Label*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+        // Labels speak their own text; the window's resize corner and the tooltip window are JUCE's.
+        if (dynamic_cast<juce::Label*> (child) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr
+            && dynamic_cast<juce::TooltipWindow*> (child) == nullptr)
         {
             EXPECT_TRUE (child->getTitle().isNotEmpty()) << child->getName();
         }

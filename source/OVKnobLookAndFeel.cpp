@@ -248,7 +248,8 @@ void OVKnobLookAndFeel::drawPowerFace (juce::Graphics& g, juce::Button& button)
     strokeEllipse (g, p.reduced (0.8f), on ? 1.8f : 1.1f, on ? Colour (0xffffd448) : Colour (0xffab8b54));
 
     const auto symbol = on ? Colour (0xffffef92) : Colour (0xc7f5ebcd);
-    strokeArc (g, px, py + 1.0f, 0.22f * d, -2.35f, 2.35f, 2.0f, symbol);
+    // The ring runs round the bottom, open at the top where the stroke stands.
+    strokeArc (g, px, py + 1.0f, 0.22f * d, juce::MathConstants<float>::pi - 2.35f, juce::MathConstants<float>::pi + 2.35f, 2.0f, symbol);
     strokeLine (g, { px, py - 0.27f * d }, { px, py - 0.02f * d }, 2.0f, symbol);
 }
 

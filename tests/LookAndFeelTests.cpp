@@ -74,6 +74,42 @@ TEST (KnobLookAndFeel, LitTicksFollowThePosition)
     EXPECT_EQ (std::count (atHalf.begin(), atHalf.end(), true), 11);
 }
 
+TEST (KnobLookAndFeel, PowerSymbolIsOpenAtTheTop)
+{
+    // The ring of the symbol: bright round the bottom, a gap either side of
+    // the stroke at the top. Checked at the symbol's radius, off the stroke.
+    OVKnobLookAndFeel lookAndFeel;
+    juce::TextButton button ("GLITCH");
+    button.setName ("powerToggle");
+    button.setLookAndFeel (&lookAndFeel);
+    button.setSize (68, 68);
+
+    const auto brightness = [] (juce::Colour c) { return c.getBrightness(); };
+    const auto d = 68.0f - 2.0f - 10.0f;
+    const juce::Point<float> centre { 34.0f, 35.0f };
+
+    for (const bool on : { false, true })
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+        const auto image = render (button);
+        const auto at = [&] (float degrees)
+        {
+            const auto angle = juce::degreesToRadians (degrees);
+            const auto p = centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * (0.22f * d);
+            float brightest = 0.0f;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    brightest = std::max (brightest, brightness (image.getPixelAt (juce::roundToInt (p.x) + dx, juce::roundToInt (p.y) + dy)));
+            return brightest;
+        };
+
+        for (const float ring : { 90.0f, 135.0f, 180.0f, 225.0f, 270.0f })
+            EXPECT_GT (at (ring), 0.6f) << "on " << on << ", " << ring << " degrees";
+        for (const float gap : { 25.0f, 335.0f })
+            EXPECT_LT (at (gap), 0.45f) << "on " << on << ", " << gap << " degrees";
+    }
+}
+
 TEST (KnobLookAndFeel, PowerToggleNeverDrawsItsText)
 {
     OVKnobLookAndFeel lookAndFeel;

@@ -46,6 +46,8 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
                                           .withTitle (title).withMessage (message).withButton ("OK"), nullptr);
     };
 
+    // The panel picture covers every pixel: nothing behind needs painting.
+    setOpaque (true);
     setSize (baseWidth, baseHeight);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -489,5 +491,22 @@ void OrlaventAudioProcessorEditor::timerCallback()
         animationPhase -= juce::MathConstants<float>::twoPi;
 
     decaySpectrumPeaks();
-    repaint();
+    repaintDisplays();
+}
+
+std::array<juce::Rectangle<float>, 4> OrlaventAudioProcessorEditor::displayAreas()
+{
+    // Each with the shadow and glow drawn around it.
+    return { { { 904.0f, 272.0f, 116.0f, 124.0f },     // EFFECT readout
+               { 70.0f, 516.0f, 482.0f, 134.0f },      // spectrum
+               { 1005.0f, 516.0f, 377.0f, 134.0f },    // scope
+               { 909.0f, 514.0f, 83.0f, 138.0f } } };  // meters
+}
+
+void OrlaventAudioProcessorEditor::repaintDisplays()
+{
+    // About a tenth of the window changes with the sound; the rest stays as drawn.
+    const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+    for (const auto& area : displayAreas())
+        repaint (area.transformedBy (toEditor).getSmallestIntegerContainer().expanded (1));
 }

@@ -33,8 +33,13 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override {}
     void resized() override;
-    // The refresh tick: flip step, readouts, choice buttons, animation phase, held peaks, repaint.
+    // The refresh tick: flip step, readouts, choice buttons, animation phase, held peaks, and a
+    // repaint of the displays (the controls repaint themselves when they change).
     void timerCallback() override;
+
+    // In design units: all that the refresh tick redraws lies inside these
+    // (EFFECT readout, spectrum, scope, meters).
+    static std::array<juce::Rectangle<float>, 4> displayAreas();
 
     void updateChoiceButtons();
     void applyFactoryPreset (int id);
@@ -103,6 +108,7 @@ private:
     void presetChosen();
     void stepPreset (int direction);
     void decaySpectrumPeaks();
+    void repaintDisplays();
     std::array<juce::Slider*, 9> sliders();
     std::array<juce::TextButton*, 3> powerButtons();
 

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "TestHelpers.h"
+#include "MusicLikeSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,50 @@ TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
     EXPECT_TRUE (editor->diceButton.getTooltip().isNotEmpty());
 
     editor->removeFromDesktop();
+}
+
+TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
+{
+    // A window that redraws only the display areas after each tick, with
+    // sound flowing, shows exactly what one full repaint shows.
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+
+    for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
+    {
+        // Controls repaint themselves when they change: start once they show their values.
+        editor->setSize (width, height);
+        tick();
+        auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto toEditor = juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f);
+
+        for (int tickIndex = 0; tickIndex < 12; ++tickIndex)
+        {
+            for (int b = 0; b < 3; ++b, position += 512)
+            {
+                fillMusicLike (buffer, 48000.0, position);
+                buffer.applyGain (0.2f + 0.15f * (float) (tickIndex % 5));
+                processor.processBlock (buffer, midi);
+            }
+            tick();
+
+            for (const auto& area : OrlaventAudioProcessorEditor::displayAreas())
+            {
+                juce::Graphics g (window);
+                g.reduceClipRegion (area.transformedBy (toEditor).getSmallestIntegerContainer().expanded (1));
+                editor->paintEntireComponent (g, true);
+            }
+        }
+
+        const auto full = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        int stale = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                stale += window.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (stale, 0) << width << " x " << height;
+    }
 }
 
 TEST_F (EditorFixture, HandsOnGesturesDisengageAnEngagedFlip)

@@ -31,6 +31,7 @@ namespace
                                       { 721, 706, 151, 32 }, { 1154, 706, 34, 34 }, { 1197, 706, 151, 32 } };
     constexpr Placement smallKnobs[] { { 150, 811, 137, 137 }, { 400, 811, 137, 137 }, { 658, 811, 137, 137 },
                                        { 914, 811, 137, 137 }, { 1160, 812, 137, 137 } };
+    constexpr float readoutFontHeight = 12.0f;   // at the base size
     constexpr Placement labelPlacements[] { { 428, 707, 39, 28 }, { 878, 707, 39, 28 }, { 1352, 707, 36, 28 } };
 }
 
@@ -259,7 +260,8 @@ void OrlaventAudioProcessorEditor::configureLabel (juce::Label& label)
     addAndMakeVisible (label);
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, amber);
-    label.setFont (juce::FontOptions (12.0f, juce::Font::bold));
+    label.setFont (juce::FontOptions (readoutFontHeight, juce::Font::bold));
+    label.setBorderSize ({});
     label.setInterceptsMouseClicks (false, false);
 }
 
@@ -295,9 +297,14 @@ void OrlaventAudioProcessorEditor::resized()
     for (size_t i = 0; i < std::size (knobs); ++i)
         place (*knobs[i], smallKnobs[i]);
 
-    juce::Component* labels[] { &reverseAmountLabel, &glitchAmountLabel, &microAmountLabel };
+    // The readouts grow and shrink with the panel, never below a legible 8 px,
+    // and use their whole width: "100%" fits at every size.
+    juce::Label* labels[] { &reverseAmountLabel, &glitchAmountLabel, &microAmountLabel };
     for (size_t i = 0; i < std::size (labels); ++i)
+    {
         place (*labels[i], labelPlacements[i]);
+        labels[i]->setFont (juce::FontOptions (std::max (8.0f, readoutFontHeight * sx), juce::Font::bold));
+    }
 }
 
 void OrlaventAudioProcessorEditor::applyFactoryPreset (int id)

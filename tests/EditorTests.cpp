@@ -45,6 +45,27 @@ TEST_F (EditorFixture, ChildrenSitOnTheirBaseRectanglesAndScale)
     EXPECT_EQ (boundsOf (editor->outputKnob), juce::Rectangle<int> (801, 561, 95, 95));
 }
 
+TEST_F (EditorFixture, AmountReadoutsShowWholeAtEverySize)
+{
+    for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
+    {
+        editor->setSize (width, height);
+        for (auto* label : { &editor->reverseAmountLabel, &editor->glitchAmountLabel, &editor->microAmountLabel })
+        {
+            const auto room = (float) (label->getWidth() - label->getBorderSize().getLeftAndRight());
+            EXPECT_LE (juce::GlyphArrangement::getStringWidth (label->getFont(), "100%"), room) << width;
+            EXPECT_GE (label->getFont().getHeight(), 8.0f) << width;
+            EXPECT_LE (label->getFont().getHeight(), (float) label->getHeight()) << width;
+        }
+    }
+
+    // The font follows the size: larger on a larger editor.
+    editor->setSize (2172, 1577);
+    const auto large = editor->reverseAmountLabel.getFont().getHeight();
+    editor->setSize (1448, 1051);
+    EXPECT_GT (large, editor->reverseAmountLabel.getFont().getHeight());
+}
+
 TEST_F (EditorFixture, SizeLimitsKeepTheAspectRatio)
 {
     auto* constrainer = editor->getConstrainer();

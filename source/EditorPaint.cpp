@@ -47,12 +47,12 @@ namespace
 
     struct SlotPanel { Rect r; float corner; };
     const SlotPanel slotPanels[] {
-        { { 438, 18, 598, 42 }, 8 },
+        { { 438, 18, 630, 42 }, 8 },
         { { 72, 226, 145, 64 }, 9 }, { { 224, 226, 146, 64 }, 9 }, { { 72, 293, 145, 64 }, 9 },
         { { 224, 293, 146, 64 }, 9 }, { { 72, 359, 145, 64 }, 9 }, { { 224, 359, 146, 64 }, 9 },
-        { { 1047, 226, 151, 64 }, 9 }, { { 1200, 226, 142, 64 }, 9 }, { { 1047, 293, 151, 64 }, 9 },
-        { { 1200, 293, 142, 64 }, 9 },
-        { { 220, 697, 249, 52 }, 8 }, { { 666, 697, 250, 52 }, 8 }, { { 1143, 697, 248, 52 }, 8 },
+        { { 1047, 226, 151, 64 }, 9 }, { { 1229, 226, 147, 64 }, 9 }, { { 1047, 293, 151, 64 }, 9 },
+        { { 1229, 293, 147, 64 }, 9 },
+        { { 220, 697, 249, 52 }, 8 }, { { 666, 697, 253, 52 }, 8 }, { { 1143, 697, 248, 52 }, 8 },
     };
 
     constexpr float spectrumFloor = 636.0f, spectrumHeight = 106.0f;
@@ -85,6 +85,14 @@ int OrlaventAudioProcessorEditor::litMeterSegments (float levelDb)
         return 0;
 
     return juce::jlimit (0, 18, juce::roundToInt (18.0f * (std::min (levelDb, 3.0f) + 60.0f) / 63.0f));
+}
+
+std::vector<juce::Rectangle<float>> OrlaventAudioProcessorEditor::slotPanelAreas()
+{
+    std::vector<juce::Rectangle<float>> areas;
+    for (const auto& slot : slotPanels)
+        areas.push_back (slot.r);
+    return areas;
 }
 
 void OrlaventAudioProcessorEditor::paintStillPanel (juce::Graphics& g)

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
 // The plugin's one window: a fixed panel of knobs, amount sliders, mode
 // buttons, effect switches, the dice, FLIP and the preset bar, laid out in
@@ -40,6 +41,8 @@ public:
     // In design units: all that the refresh tick redraws lies inside these
     // (EFFECT readout, spectrum, scope, meters).
     static std::array<juce::Rectangle<float>, 4> displayAreas();
+    // In design units: the dark panels that sit behind the buttons, sliders and preset bar.
+    static std::vector<juce::Rectangle<float>> slotPanelAreas();
 
     void updateChoiceButtons();
     void applyFactoryPreset (int id);

@@ -66,6 +66,29 @@ TEST_F (EditorFixture, AmountReadoutsShowWholeAtEverySize)
     EXPECT_GT (large, editor->reverseAmountLabel.getFont().getHeight());
 }
 
+TEST_F (EditorFixture, SlotPanelsHoldTheControlsInFront)
+{
+    // At the base size component bounds are design units: every button,
+    // slider and readout sits wholly on one of the dark slot panels.
+    std::vector<juce::Component*> held { &editor->prevPresetButton, &editor->presetBox, &editor->nextPresetButton,
+                                         &editor->savePresetButton, &editor->reversePowerButton, &editor->reverseAmountSlider,
+                                         &editor->reverseAmountLabel, &editor->glitchPowerButton, &editor->glitchAmountSlider,
+                                         &editor->glitchAmountLabel, &editor->microPowerButton, &editor->microAmountSlider,
+                                         &editor->microAmountLabel };
+    for (auto& button : editor->characterButtons)
+        held.push_back (&button);
+    for (auto& button : editor->focusButtons)
+        held.push_back (&button);
+
+    const auto slots = OrlaventAudioProcessorEditor::slotPanelAreas();
+    for (auto* component : held)
+    {
+        const auto bounds = component->getBounds().toFloat();
+        const bool onASlot = std::any_of (slots.begin(), slots.end(), [&] (const auto& slot) { return slot.contains (bounds); });
+        EXPECT_TRUE (onASlot) << component->getTitle() << " at " << bounds.toString();
+    }
+}
+
 TEST_F (EditorFixture, SizeLimitsKeepTheAspectRatio)
 {
     auto* constrainer = editor->getConstrainer();

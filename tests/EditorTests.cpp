@@ -215,7 +215,8 @@ TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
 
     const auto sound = [this] { return processor.parameters.copyState().toXmlString(); };
 
-    for (auto* button : std::initializer_list<juce::Button*> { &editor->diceButton, &editor->flipButton, &editor->characterButtons[2] })
+    // Deep first, while the character is still the default Warm: a roll may land on any character.
+    for (auto* button : std::initializer_list<juce::Button*> { &editor->characterButtons[2], &editor->diceButton, &editor->flipButton })
     {
         const auto before = sound();
         click (button->getBounds().getCentre());

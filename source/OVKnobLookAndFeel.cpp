@@ -162,21 +162,50 @@ void OVKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.fillPath (pointer, juce::AffineTransform::rotation (theta).translated (cx, cy));
 }
 
-void OVKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                          float, float, juce::Slider::SliderStyle style, juce::Slider&)
+OVKnobLookAndFeel::AmountSliderShape OVKnobLookAndFeel::amountSliderShape (juce::Rectangle<int> bounds) noexcept
+{
+    AmountSliderShape shape;
+    const auto height = (float) bounds.getHeight();
+    const auto pad = std::max (0.07f * height, 1.0f);
+    shape.area = bounds.toFloat().reduced (pad);
+    shape.scale = juce::jlimit (0.52f, 1.15f, height / 28.0f);
+    const auto k = shape.scale;
+    shape.track = { shape.area.getX() + 2.0f * k, shape.area.getCentreY() - 7.0f * k, shape.area.getWidth() - 4.0f * k, 14.0f * k };
+    shape.groove = shape.track.reduced (9.0f * k, 4.2f * k);
+    return shape;
+}
+
+juce::Slider::SliderLayout OVKnobLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
+
+    // The value runs along the drawn groove, end to end, so that the thumb
+    // sits under its value everywhere and a click on it changes nothing.
+    if (slider.getSliderStyle() == juce::Slider::LinearHorizontal)
+    {
+        const auto groove = amountSliderShape (slider.getLocalBounds()).groove;
+        layout.sliderBounds = juce::Rectangle<float> (groove.getX(), 0.0f, groove.getWidth(), (float) slider.getHeight()).toNearestInt();
+    }
+
+    return layout;
+}
+
+void OVKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int, int, float sliderPos,
+                                          float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     if (style != juce::Slider::LinearHorizontal)
         return;
 
-    const auto pad = std::max (0.07f * (float) height, 1.0f);
-    const auto r = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (pad);
-    const auto k = juce::jlimit (0.52f, 1.15f, (float) height / 28.0f);
+    // Drawn from the whole component: the bounds JUCE passes are the groove's span.
+    const auto shape = amountSliderShape (slider.getLocalBounds());
+    const auto& r = shape.area;
+    const auto k = shape.scale;
     const auto cy = r.getCentreY();
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (r.getSmallestIntegerContainer());
 
-    const juce::Rectangle<float> track (r.getX() + 2.0f * k, cy - 7.0f * k, r.getWidth() - 4.0f * k, 14.0f * k);
+    const auto track = shape.track;
     g.setColour (Colour (0xb2000000));
     g.fillRoundedRectangle (track.translated (0.0f, 3.0f * k), 7.0f * k);
     g.setGradientFill (linearGradient (Colour (0xff485253), { track.getX(), track.getY() },
@@ -185,7 +214,7 @@ void OVKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     strokeRoundedRectangle (g, track.reduced (0.8f * k), std::max (7.0f * k - 0.8f * k, 1.0f), std::max (k, 0.7f),
                             Colour (0x29ffffff));
 
-    const auto groove = track.reduced (9.0f * k, 4.2f * k);
+    const auto groove = shape.groove;
     g.setColour (Colour (0xff1a2427));
     g.fillRoundedRectangle (groove, 2.2f * k);
 

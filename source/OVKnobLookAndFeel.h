@@ -14,6 +14,15 @@ public:
                          bool shouldDrawButtonAsDown) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+    // Where an amount slider of these bounds draws its parts; its value runs along the groove.
+    struct AmountSliderShape
+    {
+        juce::Rectangle<float> area, track, groove;
+        float scale = 1.0f;
+    };
+    static AmountSliderShape amountSliderShape (juce::Rectangle<int> bounds) noexcept;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 

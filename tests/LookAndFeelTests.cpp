@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
     juce::Image render (juce::Component& component)
@@ -72,6 +74,49 @@ TEST (KnobLookAndFeel, LitTicksFollowThePosition)
 
     const auto atHalf = rendered.litTicks (0.5);
     EXPECT_EQ (std::count (atHalf.begin(), atHalf.end(), true), 11);
+}
+
+TEST (KnobLookAndFeel, AmountSliderThumbSitsUnderItsValue)
+{
+    // As the editor makes them, at the base size and at the smallest.
+    for (const auto& [width, height] : { std::pair { 151, 32 }, std::pair { 94, 20 } })
+    {
+        OVKnobLookAndFeel lookAndFeel;
+        juce::Slider slider;
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setRange (0.0, 1.0, 0.001);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setSize (width, height);
+
+        // The drawn thumb: the middle of its bright face on a row above the
+        // groove, where only the thumb is light.
+        const auto row = juce::roundToInt (height / 2.0 - 0.2 * height);
+        const auto drawnThumb = [&] (double value)
+        {
+            slider.setValue (value, juce::dontSendNotification);
+            const auto image = render (slider);
+            double sum = 0.0, weight = 0.0;
+            for (int x = 0; x < width; ++x)
+                if (image.getPixelAt (x, row).getBrightness() > 0.5f)
+                {
+                    sum += x;
+                    weight += 1.0;
+                }
+            return weight > 0.0 ? sum / weight + 0.5 : -1.0;
+        };
+
+        std::map<double, double> drawn;
+        for (const double value : { 0.0, 0.05, 0.5, 0.95, 1.0 })
+        {
+            drawn[value] = drawnThumb (value);
+            // Where JUCE takes the value to be is where it is drawn: a click there changes nothing.
+            EXPECT_NEAR (drawn[value], slider.getPositionOfValue (value), 1.0) << width << ", value " << value;
+        }
+        EXPECT_GT (drawn[0.05] - drawn[0.0], 2.0) << width;
+        EXPECT_GT (drawn[1.0] - drawn[0.95], 2.0) << width;
+        slider.setLookAndFeel (nullptr);
+    }
 }
 
 TEST (KnobLookAndFeel, PowerSymbolIsOpenAtTheTop)

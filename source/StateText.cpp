@@ -1,6 +1,7 @@
 #include "StateText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,22 @@ namespace
             return false;
         }
 
+        enum class Aside { none, skipped, unterminated };
+
+        // Comments and processing instructions, and inside an element CDATA:
+        // moves past the one that starts here.
+        Aside skipAside (bool insideElement) noexcept
+        {
+            static constexpr std::pair<const char*, const char*> kinds[] { { "<!--", "-->" }, { "<?", "?>" }, { "<![CDATA[", "]]>" } };
+            const auto count = insideElement ? std::size (kinds) : std::size (kinds) - 1;
+
+            for (size_t k = 0; k < count; ++k)
+                if (startsWith (kinds[k].first))
+                    return skipPast (kinds[k].second) ? Aside::skipped : Aside::unterminated;
+
+            return Aside::none;
+        }
+
         // Space, comments and processing instructions; before the root also
         // the document type.
         bool skipMisc (bool beforeRoot) noexcept
@@ -267,14 +284,10 @@ namespace
             {
                 skipSpace();
 
-                if (startsWith ("<!--"))
+                const auto aside = skipAside (false);
+                if (aside != Aside::none)
                 {
-                    if (! skipPast ("-->"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! skipPast ("?>"))
+                    if (aside == Aside::unterminated)
                         return false;
                 }
                 else if (beforeRoot && startsWith ("<!DOCTYPE"))
@@ -298,32 +311,16 @@ namespace
                 if (next == std::string::npos)
                     return false;
 
-                if (std::find (text.begin() + (std::ptrdiff_t) position, text.begin() + (std::ptrdiff_t) next, '&')
-                        != text.begin() + (std::ptrdiff_t) next
-                    && ! checkReferences (next))
+                if (std::memchr (text.data() + position, '&', next - position) != nullptr && ! checkReferences (next))
                     return false;
 
                 position = next;
 
-                if (startsWith ("<!--"))
-                {
-                    if (! skipPast ("-->"))
-                        return false;
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    if (! skipPast ("]]>"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! skipPast ("?>"))
-                        return false;
-                }
-                else
-                {
+                const auto aside = skipAside (true);
+                if (aside == Aside::unterminated)
+                    return false;
+                if (aside == Aside::none)
                     return ! startsWith ("<!");
-                }
             }
         }
 

@@ -1,5 +1,5 @@
-// Painting the whole editor with its children into an image, as every 33 ms
-// refresh does, with the displays busy from a music-like signal.
+// The editor's painting with the displays busy from a music-like signal:
+// a full repaint, and one refresh tick as a window redraws it.
 #include "MusicLikeSignal.h"
 #include "PluginEditor.h"
 
@@ -7,85 +7,85 @@
 
 namespace
 {
-    void editorPaint (benchmark::State& state)
+    // An editor of the given size on a processor that plays music.
+    struct EditorWithSound
     {
         juce::ScopedJuceInitialiser_GUI juce;
         OrlaventAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 512);
-
         const juce::TemporaryFile presetFolder;
-        OrlaventAudioProcessorEditor editor (processor, presetFolder.getFile());
-        editor.setSize ((int) state.range (0), (int) state.range (1));
-
-        juce::AudioBuffer<float> buffer (2, 512);
+        OrlaventAudioProcessorEditor editor { processor, presetFolder.getFile() };
+        juce::AudioBuffer<float> buffer { 2, 512 };
         juce::MidiBuffer midi;
-        for (int b = 0; b < 200; ++b)
+        juce::int64 position = 0;
+        // An opaque window's backing store on Linux is an RGB image.
+        juce::Image frame;
+
+        EditorWithSound (int width, int height)
         {
-            fillMusicLike (buffer, 48000.0, b * 512);
-            processor.processBlock (buffer, midi);
-            if (b % 3 == 0)
-                editor.timerCallback();
+            processor.prepareToPlay (48000.0, 512);
+            editor.setSize (width, height);
+            frame = juce::Image (juce::Image::RGB, width, height, true);
         }
 
-        // An opaque window's backing store on Linux is an RGB image.
-        juce::Image frame (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+        ~EditorWithSound() { presetFolder.getFile().deleteRecursively(); }
+
+        void play (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b, position += 512)
+            {
+                fillMusicLike (buffer, 48000.0, position);
+                processor.processBlock (buffer, midi);
+            }
+        }
+    };
+
+    void editorPaint (benchmark::State& state)
+    {
+        EditorWithSound subject ((int) state.range (0), (int) state.range (1));
+        for (int tick = 0; tick < 66; ++tick)
+        {
+            subject.play (3);
+            subject.editor.timerCallback();
+        }
+
         for (auto _ : state)
         {
-            juce::Graphics g (frame);
-            editor.paintEntireComponent (g, true);
-            editor.timerCallback();   // the displays keep moving between frames
+            juce::Graphics g (subject.frame);
+            subject.editor.paintEntireComponent (g, true);
+            subject.editor.timerCallback();   // the displays keep moving between frames
         }
-
-        presetFolder.getFile().deleteRecursively();
     }
 
     // One refresh tick of an editor left alone while sound plays, as the
     // window redraws it: the tick's own work, then the display areas it marks
     // (nothing else changes), in one pass as a window does. With the window
-    // hidden nothing is drawn. The
-    // coreShare counter is the percentage of one core that 30 ticks a second take.
+    // hidden nothing is drawn. The coreShare counter is the percentage of one
+    // core that 30 ticks a second take.
     void editorIdleTick (benchmark::State& state)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        OrlaventAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 512);
-
-        const juce::TemporaryFile presetFolder;
-        OrlaventAudioProcessorEditor editor (processor, presetFolder.getFile());
-        editor.setSize (1448, 1051);
+        EditorWithSound subject (1448, 1051);
         const bool showing = state.range (0) != 0;
-
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        juce::Image frame (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
-        juce::int64 position = 0;
 
         for (auto _ : state)
         {
             state.PauseTiming();   // the audio thread's work is not the window's
-            for (int b = 0; b < 3; ++b, position += 512)
-            {
-                fillMusicLike (buffer, 48000.0, position);
-                processor.processBlock (buffer, midi);
-            }
+            subject.play (3);
             state.ResumeTiming();
 
-            editor.timerCallback();
+            subject.editor.timerCallback();
             if (showing)
             {
-                // The window draws the marked areas in one pass, clipped to all of them.
                 juce::RectangleList<int> marked;
                 for (const auto& area : OrlaventAudioProcessorEditor::displayAreas())
                     marked.add (area.getSmallestIntegerContainer().expanded (1));
-                juce::Graphics g (frame);
+                juce::Graphics g (subject.frame);
                 g.reduceClipRegion (marked);
-                editor.paintEntireComponent (g, true);
+                subject.editor.paintEntireComponent (g, true);
             }
         }
 
         state.counters["coreShare"] = benchmark::Counter (1.0 / 3000.0, benchmark::Counter::kIsIterationInvariantRate
                                                                            | benchmark::Counter::kInvert);
-        presetFolder.getFile().deleteRecursively();
     }
 }
 

@@ -1,6 +1,6 @@
 # Sourced by the end-to-end tests: a private JACK server on the dummy backend.
 # Defines fail, start_jack_server and stop_jack_server, and $work, a folder
-# removed on exit together with every process listed in $pids.
+# removed on exit; the server and every process listed in $pids stop then too.
 
 work=$(mktemp -d)
 pids=()
@@ -15,11 +15,12 @@ stop_jack_server() {
         kill -TERM "$jackd_pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$jackd_pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$jackd_pid" 2>/dev/null || true
+        jackd_pid=
     fi
+    pids=()
     wait 2>/dev/null || true
-    rm -rf "$work"
 }
-trap stop_jack_server EXIT
+trap 'stop_jack_server; rm -rf "$work"' EXIT
 
 start_jack_server() {
     # JACK's registry has eight server slots and frees a dead server's slot only

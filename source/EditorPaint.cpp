@@ -136,8 +136,39 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setColour (Colour (0xff031e1e));
     g.fillRoundedRectangle (Rect (915, 520, 71, 126), 6.0f);
-    drawMeter (g, { 925, 531, 11, 91 }, processorRef.outputLevelDb[0].load(), "L");
-    drawMeter (g, { 959, 531, 11, 91 }, processorRef.outputLevelDb[1].load(), "R");
+    for (size_t channel = 0; channel < 2; ++channel)
+        drawMeter (g, meterColumns()[channel], processorRef.outputLevelDb[channel].load());
+
+    // Each channel's letter sits under its meter, clear of the clip segments.
+    const auto texts = paintedTexts();
+    g.setColour (cream);
+    for (const auto* letter : { &texts[3], &texts[4] })
+        letter->draw (g, panelScale());
+}
+
+std::array<juce::Rectangle<float>, 2> OrlaventAudioProcessorEditor::meterColumns()
+{
+    return { { { 928, 529, 11, 91 }, { 962, 529, 11, 91 } } };
+}
+
+float OrlaventAudioProcessorEditor::spectrumBarCentre (int band)
+{
+    // The 32 bars stand centred in the analyzer's frame.
+    return 92.0f + 14.125f * (float) band;
+}
+
+float OrlaventAudioProcessorEditor::panelScale() const noexcept
+{
+    return (float) getWidth() / (float) baseWidth;
+}
+
+std::array<PanelText, 5> OrlaventAudioProcessorEditor::paintedTexts (const juce::String& effectValue)
+{
+    return { { { "EFFECT", { 910, 282, 104, 18 }, 13.0f, true },
+               { effectValue, { 910, 305, 104, 38 }, 31.0f, true },
+               { "MORE\nTHAN\nEXPECTED", { 924, 346, 76, 41 }, 9.0f },
+               { "L", { 922, 626, 23, 14 }, 10.5f, true },
+               { "R", { 956, 626, 23, 14 }, 10.5f, true } } };
 }
 
 void OrlaventAudioProcessorEditor::drawEffectReadout (juce::Graphics& g)
@@ -148,18 +179,13 @@ void OrlaventAudioProcessorEditor::drawEffectReadout (juce::Graphics& g)
     g.setColour (Colour (0x2474bfa6));
     g.drawRoundedRectangle (box, 12.0f, 0.8f);
 
+    const auto texts = paintedTexts (effectReadoutText (readParameter (processorRef.parameters, ParameterIds::effort)));
     g.setColour (cream);
-    g.setFont (juce::FontOptions (13.0f, juce::Font::bold));
-    g.drawText ("EFFECT", Rect (910, 282, 104, 18), juce::Justification::centred, true);
-
+    texts[0].draw (g, panelScale());
     g.setColour (amber);
-    g.setFont (juce::FontOptions (31.0f, juce::Font::bold));
-    g.drawText (effectReadoutText (readParameter (processorRef.parameters, ParameterIds::effort)), Rect (910, 305, 104, 38),
-                juce::Justification::centred, true);
-
+    texts[1].draw (g, panelScale());
     g.setColour (Colour (0xbdf5ebcd));
-    g.setFont (juce::FontOptions (9.0f));
-    g.drawFittedText ("MORE\nTHAN\nEXPECTED", { 924, 347, 76, 38 }, juce::Justification::centred, 3, 0.0f);
+    texts[2].draw (g, panelScale());
 }
 
 void OrlaventAudioProcessorEditor::drawSpectrum (juce::Graphics& g)
@@ -180,7 +206,7 @@ void OrlaventAudioProcessorEditor::drawSpectrum (juce::Graphics& g)
     for (int j = 0; j < numBands; ++j)
     {
         const auto level = processorRef.spectrumBins[(size_t) j].load();
-        const auto x = 85.0f + 14.125f * (float) j;
+        const auto x = spectrumBarCentre (j);
         const auto y = spectrumBarTop (level);
         const auto q = spectrumBarTop (spectrumPeaks[(size_t) j]);
 
@@ -293,7 +319,7 @@ void OrlaventAudioProcessorEditor::drawScope (juce::Graphics& g)
     }
 }
 
-void OrlaventAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float levelDb, const juce::String& label)
+void OrlaventAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float levelDb)
 {
     const auto lit = litMeterSegments (levelDb);
     const auto h = (r.getHeight() - 37.4f) / 18.0f;
@@ -326,9 +352,4 @@ void OrlaventAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle
             g.fillRoundedRectangle (segment, 1.3f);
         }
     }
-
-    g.setColour (cream);
-    g.setFont (juce::FontOptions (10.5f, juce::Font::bold));
-    g.drawText (label, Rect (std::floor (r.getX()) - 4.0f, std::floor (r.getY()) + 3.0f, std::floor (r.getWidth()) + 8.0f, 14.0f),
-                juce::Justification::centred, true);
 }

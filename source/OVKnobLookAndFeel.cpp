@@ -65,13 +65,21 @@ namespace
         Colour trackLine;
         float glowWidth, midWidth, coreWidth, filamentWidth;
         int tickCount;
-        float tickGap, tickLength, litTickWidth, pointerOuter, pointerLength;
+        float tickGap, tickLength, litTickWidth, pointerOuter, pointerLength, glowReach;
+
+        // Beyond the face of size d: the knob is drawn 1 px inside it.
+        float reachBeyondFace (float d) const noexcept
+        {
+            const auto shadow = 1.6f * (float) shadowLayers + shadowDrop;
+            const auto ticks = arcRadius * d + tickGap + tickLength + litTickWidth - 0.5f * d;
+            return std::max ({ shadow, glowReach, ticks }) + 1.0f;
+        }
     };
 
     const KnobVariant standardKnob { 9, 7.0f, 1.2f, 0.06f, 1.4f, 2.0f, 0.105f, Colour (0x33ffffff), 0.435f, 9.0f,
-                                     Colour (0x4c87bdd2), 18.0f, 8.0f, 4.0f, 1.0f, 21, 8.0f, 5.0f, 1.3f, 0.30f, 0.18f };
+                                     Colour (0x4c87bdd2), 18.0f, 8.0f, 4.0f, 1.0f, 21, 8.0f, 5.0f, 1.3f, 0.30f, 0.18f, 0.0f };
     const KnobVariant largeKnob { 13, 10.0f, 2.0f, 0.045f, 2.2f, 3.0f, 0.088f, Colour (0x40ffffff), 0.447f, 14.0f,
-                                  Colour (0x6b87bdd2), 28.0f, 13.0f, 6.0f, 1.4f, 33, 13.0f, 8.0f, 2.0f, 0.31f, 0.20f };
+                                  Colour (0x6b87bdd2), 28.0f, 13.0f, 6.0f, 1.4f, 33, 13.0f, 8.0f, 2.0f, 0.31f, 0.20f, 20.0f };
 
     const Colour amber (0xffdd8442), cream (0xfff5ebcd);
 }
@@ -92,10 +100,10 @@ void OVKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         g.fillEllipse (k.expanded (1.15f * (float) n).translated (0.0f, v.shadowDrop + 0.45f * (float) n));
     }
 
-    if (&v == &largeKnob)
+    if (v.glowReach > 0.0f)
     {
         g.setColour (Colour (0x0edd8442));
-        g.fillEllipse (k.expanded (20.0f));
+        g.fillEllipse (k.expanded (v.glowReach));
     }
 
     const auto base = k.reduced (0.018f * d);
@@ -162,6 +170,12 @@ void OVKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.fillPath (pointer, juce::AffineTransform::rotation (theta).translated (cx, cy));
 }
 
+int OVKnobLookAndFeel::knobOuterMargin (bool macro, int faceSize) noexcept
+{
+    const auto& v = macro ? largeKnob : standardKnob;
+    return (int) std::ceil (v.reachBeyondFace ((float) faceSize - 2.0f));
+}
+
 OVKnobLookAndFeel::AmountSliderShape OVKnobLookAndFeel::amountSliderShape (juce::Rectangle<int> bounds) noexcept
 {
     AmountSliderShape shape;
@@ -178,6 +192,10 @@ OVKnobLookAndFeel::AmountSliderShape OVKnobLookAndFeel::amountSliderShape (juce:
 juce::Slider::SliderLayout OVKnobLookAndFeel::getSliderLayout (juce::Slider& slider)
 {
     auto layout = LookAndFeel_V4::getSliderLayout (slider);
+
+    // A knob's face lies inside the margin its shadow, ticks and glow are drawn in.
+    if (slider.isRotary())
+        layout.sliderBounds = slider.getLocalBounds().reduced (PanelGeometry::of (slider).outerMargin);
 
     // The value runs along the drawn groove, end to end, so that the thumb
     // sits under its value everywhere and a click on it changes nothing.
@@ -284,13 +302,14 @@ void OVKnobLookAndFeel::drawPowerFace (juce::Graphics& g, juce::Button& button)
 
 void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)
 {
-    const auto bounds = button.getLocalBounds().toFloat();
-    const auto b = bounds.reduced (1.0f);
+    // The pill fills the face; its shadow, halo and glow fill the margin round it.
+    const auto face = button.getLocalBounds().reduced (PanelGeometry::of (button).outerMargin).toFloat();
+    const auto b = face.reduced (1.0f);
     const bool active = button.getToggleState() || down;
     const bool selected = button.getName() == "modeButton" && button.getToggleState();
 
     g.setColour (Colour (0x80000000));
-    g.fillRoundedRectangle ({ 0.0f, 3.0f, bounds.getWidth(), bounds.getHeight() }, 7.0f);
+    g.fillRoundedRectangle (face.translated (0.0f, 3.0f), 7.0f);
 
     if (selected)
     {
@@ -304,9 +323,10 @@ void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool 
         g.fillRoundedRectangle (b.expanded (5.0f), 9.0f);
     }
 
-    g.setGradientFill (active ? linearGradient (Colour (0xff58331e), { 4.0f, 3.0f }, Colour (0xff2b1c15), b.getBottomRight(),
+    const auto lightFrom = face.getTopLeft() + juce::Point<float> (4.0f, 3.0f);
+    g.setGradientFill (active ? linearGradient (Colour (0xff58331e), lightFrom, Colour (0xff2b1c15), b.getBottomRight(),
                                                 { { 0.42, Colour (0xff42271a) } })
-                              : linearGradient (Colour (0xff2a3031), { 4.0f, 3.0f }, Colour (0xff0d1112), b.getBottomRight(),
+                              : linearGradient (Colour (0xff2a3031), lightFrom, Colour (0xff0d1112), b.getBottomRight(),
                                                 { { 0.42, Colour (0xff1c2223) } }));
     g.fillRoundedRectangle (b, 7.0f);
 
@@ -314,10 +334,11 @@ void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool 
     strokeRoundedRectangle (g, b, 7.0f, active ? 1.8f : 1.1f,
                             selected ? Colour (0xffffd448) : (active ? amber : Colour (0xffab8b54)));
 
-    if (active && b.getRight() - 8.0f > 9.0f)
+    const auto lineLeft = face.getX() + 9.0f, lineRight = b.getRight() - 8.0f;
+    if (active && lineRight > lineLeft)
     {
         g.setColour (selected ? Colour (0x8ffff4b1) : Colour (0x85ffd09a));
-        g.fillRect (juce::Rectangle<float> (9.0f, 3.0f, b.getRight() - 8.0f - 9.0f, 1.0f));
+        g.fillRect (juce::Rectangle<float> (lineLeft, face.getY() + 3.0f, lineRight - lineLeft, 1.0f));
     }
 }
 
@@ -326,12 +347,27 @@ void OVKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     if (button.getName() == "powerToggle")
         return;
 
-    const bool flip = button.getName() == "flipButton";
     g.setColour (button.getToggleState() ? Colour (0xffffe6c7) : cream);
-    g.setFont (flip ? juce::Font (juce::FontOptions (10.5f, juce::Font::bold)) : juce::Font (juce::FontOptions (14.0f)));
+    g.setFont (captionFont (button));
+    g.drawFittedText (button.getButtonText(), captionArea (button), juce::Justification::centred, 1, 0.0f);
+}
 
-    const auto inset = flip ? 3 : 6;
-    auto area = button.getLocalBounds();
-    area = area.withSizeKeepingCentre (std::max (0, area.getWidth() - 2 * inset), std::max (0, area.getHeight() - 2 * inset));
-    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1, 0.0f);
+juce::Font OVKnobLookAndFeel::captionFont (const juce::Button& button)
+{
+    const bool flip = button.getName() == "flipButton";
+    return juce::FontOptions (PanelGeometry::textHeightInPixels (flip ? 10.5f : 14.0f, PanelGeometry::of (button).scale),
+                              flip ? juce::Font::bold : juce::Font::plain);
+}
+
+juce::Rectangle<int> OVKnobLookAndFeel::captionArea (const juce::Button& button)
+{
+    const auto inset = button.getName() == "flipButton" ? 3 : 6;
+    return button.getLocalBounds().reduced (PanelGeometry::of (button).outerMargin).reduced (inset);
+}
+
+juce::Font OVKnobLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    // In proportion with the window, within the box.
+    const auto scale = (float) box.getHeight() / 36.0f;
+    return withDefaultMetrics (juce::FontOptions (std::min (PanelGeometry::textHeightInPixels (15.0f, scale), 0.85f * (float) box.getHeight())));
 }

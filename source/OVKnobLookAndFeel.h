@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "PanelControls.h"
+
 // The editor's one look-and-feel: machined knobs with an amber value arc,
 // dark amount sliders, round power faces and warm pills for text buttons.
 // The drawing style is chosen by the component's name.
@@ -15,6 +17,16 @@ public:
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    // A text button's caption: its font, scaled with the window, and where it is drawn.
+    static juce::Font captionFont (const juce::Button&);
+    static juce::Rectangle<int> captionArea (const juce::Button&);
+
+    // How far a knob's shadow, ticks and glow reach beyond its face, in pixels.
+    static int knobOuterMargin (bool macro, int faceSize) noexcept;
+    // How far a text button's shadow, halo and glow reach beyond its face.
+    static constexpr int pillOuterMargin = 6;
 
     // Where an amount slider of these bounds draws its parts; its value runs along the groove.
     struct AmountSliderShape

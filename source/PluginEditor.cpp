@@ -162,6 +162,7 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     savePresetButton.onClick = [this] { showSavePresetDialog(); };
 
     addAndMakeVisible (presetBox);
+    presetBox.setLookAndFeel (&knobLookAndFeel);
     presetBox.setColour (juce::ComboBox::backgroundColourId, Colour (0xff0a0d0e));
     presetBox.setColour (juce::ComboBox::outlineColourId, Colour (0xffab8b54));
     presetBox.setColour (juce::ComboBox::textColourId, cream);
@@ -204,6 +205,7 @@ OrlaventAudioProcessorEditor::~OrlaventAudioProcessorEditor()
         button->setLookAndFeel (nullptr);
     for (auto* power : powerButtons())
         power->setLookAndFeel (nullptr);
+    presetBox.setLookAndFeel (nullptr);
 }
 
 std::array<juce::Slider*, 9> OrlaventAudioProcessorEditor::sliders()
@@ -269,33 +271,44 @@ void OrlaventAudioProcessorEditor::resized()
 {
     const auto sx = (float) getWidth() / (float) baseWidth;
     const auto sy = (float) getHeight() / (float) baseHeight;
-    const auto place = [sx, sy] (juce::Component& child, const Placement& r)
+    const auto scaled = [sx, sy] (const Placement& r)
     {
-        child.setBounds (juce::roundToInt ((float) r.x * sx), juce::roundToInt ((float) r.y * sy),
-                         juce::roundToInt ((float) r.w * sx), juce::roundToInt ((float) r.h * sy));
+        return juce::Rectangle<int> (juce::roundToInt ((float) r.x * sx), juce::roundToInt ((float) r.y * sy),
+                                     juce::roundToInt ((float) r.w * sx), juce::roundToInt ((float) r.h * sy));
+    };
+    const auto place = [&scaled] (juce::Component& child, const Placement& r) { child.setBounds (scaled (r)); };
+    const auto placePill = [&scaled, sx] (PanelButton& button, const Placement& r)
+    {
+        button.setFaceBounds (scaled (r), OVKnobLookAndFeel::pillOuterMargin, sx);
+    };
+    const auto placeKnob = [&scaled, sx] (PanelKnob& knob, const Placement& r)
+    {
+        const auto face = scaled (r);
+        knob.setFaceBounds (face, OVKnobLookAndFeel::knobOuterMargin (knob.getName() == "macro", face.getWidth()), sx);
     };
 
-    juce::Component* bar[] { &prevPresetButton, &presetBox, &nextPresetButton, &savePresetButton };
-    for (size_t i = 0; i < std::size (bar); ++i)
-        place (*bar[i], presetBar[i]);
+    placePill (prevPresetButton, presetBar[0]);
+    place (presetBox, presetBar[1]);
+    placePill (nextPresetButton, presetBar[2]);
+    placePill (savePresetButton, presetBar[3]);
 
     for (size_t i = 0; i < characterButtons.size(); ++i)
-        place (characterButtons[i], characterPlacements[i]);
+        placePill (characterButtons[i], characterPlacements[i]);
     for (size_t i = 0; i < focusButtons.size(); ++i)
-        place (focusButtons[i], focusPlacements[i]);
+        placePill (focusButtons[i], focusPlacements[i]);
 
-    place (macroKnob, macroPlacement);
+    placeKnob (macroKnob, macroPlacement);
     place (diceButton, dicePlacement);
-    place (flipButton, flipPlacement);
+    placePill (flipButton, flipPlacement);
 
     juce::Component* effects[] { &reversePowerButton, &reverseAmountSlider, &glitchPowerButton,
                                  &glitchAmountSlider, &microPowerButton, &microAmountSlider };
     for (size_t i = 0; i < std::size (effects); ++i)
         place (*effects[i], effectRow[i]);
 
-    juce::Component* knobs[] { &motionKnob, &spaceKnob, &glueKnob, &widthKnob, &outputKnob };
+    PanelKnob* knobs[] { &motionKnob, &spaceKnob, &glueKnob, &widthKnob, &outputKnob };
     for (size_t i = 0; i < std::size (knobs); ++i)
-        place (*knobs[i], smallKnobs[i]);
+        placeKnob (*knobs[i], smallKnobs[i]);
 
     // The readouts grow and shrink with the panel, never below a legible 8 px,
     // and use their whole width: "100%" fits at every size.
@@ -303,7 +316,7 @@ void OrlaventAudioProcessorEditor::resized()
     for (size_t i = 0; i < std::size (labels); ++i)
     {
         place (*labels[i], labelPlacements[i]);
-        labels[i]->setFont (juce::FontOptions (std::max (8.0f, readoutFontHeight * sx), juce::Font::bold));
+        labels[i]->setFont (juce::FontOptions (PanelGeometry::textHeightInPixels (readoutFontHeight, sx), juce::Font::bold));
     }
 }
 

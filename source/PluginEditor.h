@@ -63,7 +63,14 @@ public:
     static bool spectrumBarHasCap (float level);
     static float scopeTraceY (float sample);
     static int litMeterSegments (float levelDb);
-    static void drawMeter (juce::Graphics&, juce::Rectangle<float> r, float levelDb, const juce::String& label);
+    static void drawMeter (juce::Graphics&, juce::Rectangle<float> r, float levelDb);
+    // The two meters' segment columns, left and right, in design units.
+    static std::array<juce::Rectangle<float>, 2> meterColumns();
+    static float spectrumBarCentre (int band);
+    // The texts painted in the design space: EFFECT, its value, its tagline, and the meters' L and R.
+    static std::array<PanelText, 5> paintedTexts (const juce::String& effectValue = effectReadoutText (1.0f));
+    // The window's size against the base size.
+    float panelScale() const noexcept;
 
     // The children and the drawn state, reached directly by the sound
     // management wiring and by the editor's tests.
@@ -71,14 +78,14 @@ public:
     OVKnobLookAndFeel knobLookAndFeel;
     juce::Image backgroundImage;
 
-    juce::Slider macroKnob, motionKnob, spaceKnob, glueKnob, widthKnob, outputKnob;
+    PanelKnob macroKnob, motionKnob, spaceKnob, glueKnob, widthKnob, outputKnob;
     juce::Slider reverseAmountSlider, glitchAmountSlider, microAmountSlider;
     juce::Label reverseAmountLabel, glitchAmountLabel, microAmountLabel;
-    std::array<juce::TextButton, 6> characterButtons;
-    std::array<juce::TextButton, 4> focusButtons;
+    std::array<PanelButton, 6> characterButtons;
+    std::array<PanelButton, 4> focusButtons;
     SurpriseDiceButton diceButton;
     juce::TextButton reversePowerButton { "REV GRAIN" }, glitchPowerButton { "GLITCH" }, microPowerButton { "MICRO LOOP" };
-    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "SAVE" }, flipButton { "FLIP" };
+    PanelButton prevPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "SAVE" }, flipButton { "FLIP" };
     juce::ComboBox presetBox;
     UserPresetStore presetStore;
     juce::Array<juce::File> userPresetFiles;

@@ -128,11 +128,16 @@ void SurpriseDiceButton::paintButton (juce::Graphics& g, bool highlighted, bool 
         g.fillEllipse (pip.x - 1.26f, pip.y - 1.65f, 1.65f, 1.65f);
     }
 
+    const auto texts = paintedTexts();
+    const auto scale = (float) getWidth() / designWidth;
     g.setColour (Colour (0xfff5ebcd));
-    g.setFont (juce::FontOptions (16.0f));
-    g.drawText ("RANDOM", juce::Rectangle<float> (16.0f, 122.0f, 243.0f, 24.0f), juce::Justification::centred, true);
+    texts[0].draw (g, scale);
     g.setColour (Colour (0xffb0c2b3));
-    g.setFont (juce::FontOptions (8.5f));
-    g.drawText ("same input. brighter tomorrow.", juce::Rectangle<float> (16.0f, 148.0f, 243.0f, 18.0f),
-                juce::Justification::centred, true);
+    texts[1].draw (g, scale);
+}
+
+std::array<PanelText, 2> SurpriseDiceButton::paintedTexts()
+{
+    return { { { "RANDOM", { 16.0f, 122.0f, 243.0f, 24.0f }, 16.0f },
+               { "same input. brighter tomorrow.", { 16.0f, 148.0f, 243.0f, 18.0f }, 8.5f } } };
 }

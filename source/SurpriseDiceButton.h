@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "PanelControls.h"
+
 #include <functional>
 
 // The randomise control: a glowing isometric die on a dark plate. A click
@@ -17,6 +19,9 @@ public:
     static float glowLevel (float rollLevel, bool highlighted, bool down) noexcept;
 
     float getRollLevel() const noexcept { return rollLevel; }
+
+    // The caption and the tagline under the die, in the plate's design units.
+    static std::array<PanelText, 2> paintedTexts();
 
     std::function<void()> onRoll;
 

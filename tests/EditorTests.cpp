@@ -2,6 +2,8 @@
 #include "TestHelpers.h"
 #include "MusicLikeSignal.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -19,7 +21,8 @@ namespace
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
-    juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds(); }
+    // The control's face: knobs and text buttons keep a margin round it for their shadow and glow.
+    juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds().reduced (PanelGeometry::of (c).outerMargin); }
 }
 
 TEST_F (EditorFixture, ChildrenSitOnTheirBaseRectanglesAndScale)
@@ -83,10 +86,125 @@ TEST_F (EditorFixture, SlotPanelsHoldTheControlsInFront)
     const auto slots = OrlaventAudioProcessorEditor::slotPanelAreas();
     for (auto* component : held)
     {
-        const auto bounds = component->getBounds().toFloat();
+        const auto bounds = boundsOf (*component).toFloat();
         const bool onASlot = std::any_of (slots.begin(), slots.end(), [&] (const auto& slot) { return slot.contains (bounds); });
         EXPECT_TRUE (onASlot) << component->getTitle() << " at " << bounds.toString();
     }
+}
+
+TEST_F (EditorFixture, EveryTextFitsItsAreaAndStaysLegibleAtEverySize)
+{
+    std::vector<PanelButton*> pills { &editor->prevPresetButton, &editor->nextPresetButton, &editor->savePresetButton,
+                                      &editor->flipButton };
+    for (auto& button : editor->characterButtons)
+        pills.push_back (&button);
+    for (auto& button : editor->focusButtons)
+        pills.push_back (&button);
+
+    const auto fits = [] (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area)
+    {
+        const auto lines = juce::StringArray::fromLines (text);
+        for (const auto& line : lines)
+            if (juce::GlyphArrangement::getStringWidth (font, line) > area.getWidth())
+                return false;
+        return font.getHeight() * (float) lines.size() <= area.getHeight() + 0.01f;
+    };
+
+    std::map<juce::String, float> pixelsAtBase;
+    for (const auto& [width, height] : { std::pair { 1448, 1051 }, std::pair { 900, 653 }, std::pair { 2172, 1577 } })
+    {
+        editor->setSize (width, height);
+        const auto scale = editor->panelScale();
+        const auto diceScale = (float) editor->diceButton.getWidth() / 275.0f;
+
+        std::vector<std::pair<PanelText, float>> painted;
+        for (const auto& text : OrlaventAudioProcessorEditor::paintedTexts())
+            painted.emplace_back (text, scale);
+        for (const auto& text : SurpriseDiceButton::paintedTexts())
+            painted.emplace_back (text, diceScale);
+
+        // Each as a person sees it: its height in pixels, and whether it fits.
+        std::vector<std::tuple<juce::String, float, bool>> seen;
+        for (const auto& [text, textScale] : painted)
+        {
+            const auto font = text.fontAt (textScale);
+            seen.emplace_back (text.text, font.getHeight() * textScale, fits (font, text.text, text.area));
+        }
+        for (auto* pill : pills)
+        {
+            const auto font = OVKnobLookAndFeel::captionFont (*pill);
+            seen.emplace_back (pill->getTitle(), font.getHeight(),
+                               fits (font, pill->getButtonText(), OVKnobLookAndFeel::captionArea (*pill).toFloat()));
+        }
+
+        for (const auto& [name, pixels, fitted] : seen)
+        {
+            EXPECT_TRUE (fitted) << name << " at " << width;
+            EXPECT_GE (pixels, 8.0f) << name << " at " << width;
+            if (width == 1448)
+                pixelsAtBase[name] = pixels;
+            else if (width == 2172)
+                EXPECT_NEAR (pixels, 1.5f * pixelsAtBase[name], 0.05f * pixelsAtBase[name]) << name << " keeps its proportion";
+        }
+    }
+}
+
+TEST_F (EditorFixture, KnobsAndButtonsAreDrawnWhole)
+{
+    // Whatever a control draws round its face (shadow, ticks, halo, glow) lies
+    // inside its component: the outermost ring of its pixels stays empty.
+    editor->flipButton.setToggleState (true, juce::dontSendNotification);
+    for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
+    {
+        editor->setSize (width, height);
+        std::vector<juce::Component*> controls { &editor->macroKnob, &editor->motionKnob, &editor->outputKnob,
+                                                 &editor->flipButton, &editor->savePresetButton };
+        for (auto& button : editor->characterButtons)
+            controls.push_back (&button);
+
+        for (auto* control : controls)
+        {
+            const auto image = control->createComponentSnapshot (control->getLocalBounds(), false, 1.0f);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            int touched = 0;
+            for (int x = 0; x < image.getWidth(); ++x)
+                for (const int y : { 0, image.getHeight() - 1 })
+                    touched += pixels.getPixelColour (x, y).getAlpha() > 0 ? 1 : 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (const int x : { 0, image.getWidth() - 1 })
+                    touched += pixels.getPixelColour (x, y).getAlpha() > 0 ? 1 : 0;
+            EXPECT_EQ (touched, 0) << control->getTitle() << " at " << width;
+        }
+    }
+    // The selected character and the lit FLIP were among them.
+    EXPECT_TRUE (std::any_of (editor->characterButtons.begin(), editor->characterButtons.end(),
+                              [] (const auto& button) { return button.getToggleState(); }));
+}
+
+TEST_F (EditorFixture, MeterLettersAndAnalyzerBarsSitCentred)
+{
+    const auto columns = OrlaventAudioProcessorEditor::meterColumns();
+    const auto texts = OrlaventAudioProcessorEditor::paintedTexts();
+    const auto meters = OrlaventAudioProcessorEditor::displayAreas()[3];
+    const juce::Rectangle<float> housing (915, 520, 71, 126);
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        const auto letter = texts[3 + channel].area;
+        const auto meterCase = columns[channel].expanded (3.0f, 4.0f);
+        EXPECT_FALSE (letter.intersects (meterCase)) << "the letter covers the clip segments";
+        EXPECT_NEAR (letter.getCentreX(), columns[channel].getCentreX(), 0.01f);
+        EXPECT_TRUE (housing.contains (letter) && meters.contains (letter));
+    }
+    // Left and right, and top and bottom, the housing leaves the same room round meters and letters.
+    const auto occupied = columns[0].expanded (3.0f, 4.0f).getUnion (columns[1].expanded (3.0f, 4.0f))
+                              .getUnion (texts[3].area).getUnion (texts[4].area);
+    EXPECT_NEAR (occupied.getX() - housing.getX(), housing.getRight() - occupied.getRight(), 1.0f);
+    EXPECT_NEAR (occupied.getY() - housing.getY(), housing.getBottom() - occupied.getBottom(), 1.5f);
+
+    // The 32 bars (8.76 units wide) leave the same strip left and right of the 76..546 frame.
+    const auto left = OrlaventAudioProcessorEditor::spectrumBarCentre (0) - 4.38f - 76.0f;
+    const auto right = 546.0f - (OrlaventAudioProcessorEditor::spectrumBarCentre (31) + 4.38f);
+    EXPECT_NEAR (left, right, 0.5f);
 }
 
 TEST_F (EditorFixture, SizeLimitsKeepTheAspectRatio)

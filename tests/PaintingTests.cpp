@@ -44,7 +44,7 @@ TEST (Painting, MeterLightsItsSegmentsOnPixels)
         juce::Image image (juce::Image::RGB, 40, 120, true);
         {
             juce::Graphics g (image);
-            OrlaventAudioProcessorEditor::drawMeter (g, area, db, "");
+            OrlaventAudioProcessorEditor::drawMeter (g, area, db);
         }
 
         int litOnPixels = 0;

@@ -31,7 +31,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 mkdir -p "$HOME/.vst3"
 ln -s "$(cd "$vst3_bundle" && pwd)" "$HOME/.vst3/"
 export LV2_PATH
-LV2_PATH=$(dirname "$lv2_bundle")
+LV2_PATH=$(cd "$(dirname "$lv2_bundle")" && pwd)
 
 write_test_signal "$work/in.wav"
 

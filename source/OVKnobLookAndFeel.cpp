@@ -274,8 +274,10 @@ void OVKnobLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
 void OVKnobLookAndFeel::drawPowerFace (juce::Graphics& g, juce::Button& button)
 {
+    // Every size and stroke follows the face, so that the symbol still reads on a small window.
     const auto b = button.getLocalBounds().toFloat().reduced (1.0f);
-    const auto d = std::max (std::min (b.getWidth(), b.getHeight()) - 10.0f, 12.0f);
+    const auto k = std::min (b.getWidth(), b.getHeight()) / 32.0f;
+    const auto d = 22.0f * k;
     const auto p = juce::Rectangle<float> (d, d).withCentre (b.getCentre());
     const auto px = p.getCentreX(), py = p.getCentreY();
     const bool on = button.getToggleState();
@@ -283,21 +285,22 @@ void OVKnobLookAndFeel::drawPowerFace (juce::Graphics& g, juce::Button& button)
     if (on)
     {
         g.setColour (Colour (0x33ffd448));
-        g.fillEllipse (p.expanded (4.0f));
-        strokeEllipse (g, p.expanded (2.4f), 1.5f, Colour (0x1fffd448));
+        g.fillEllipse (p.expanded (4.0f * k));
+        strokeEllipse (g, p.expanded (2.4f * k), 1.5f * k, Colour (0x1fffd448));
     }
 
     g.setColour (Colour (0xb8000000));
-    g.fillEllipse (p.translated (0.0f, 1.5f));
-    g.setGradientFill (linearGradient (Colour (0xff495650), { p.getX() + 4.0f, p.getY() + 3.0f },
+    g.fillEllipse (p.translated (0.0f, 1.5f * k));
+    g.setGradientFill (linearGradient (Colour (0xff495650), { p.getX() + 4.0f * k, p.getY() + 3.0f * k },
                                        Colour (0xff081212), p.getBottomRight()));
     g.fillEllipse (p);
-    strokeEllipse (g, p.reduced (0.8f), on ? 1.8f : 1.1f, on ? Colour (0xffffd448) : Colour (0xffab8b54));
+    strokeEllipse (g, p.reduced (0.8f * k), (on ? 1.8f : 1.1f) * k, on ? Colour (0xffffd448) : Colour (0xffab8b54));
 
     const auto symbol = on ? Colour (0xffffef92) : Colour (0xc7f5ebcd);
+    const auto stroke = std::max (2.0f * k, 1.0f);
     // The ring runs round the bottom, open at the top where the stroke stands.
-    strokeArc (g, px, py + 1.0f, 0.22f * d, juce::MathConstants<float>::pi - 2.35f, juce::MathConstants<float>::pi + 2.35f, 2.0f, symbol);
-    strokeLine (g, { px, py - 0.27f * d }, { px, py - 0.02f * d }, 2.0f, symbol);
+    strokeArc (g, px, py + k, 0.22f * d, juce::MathConstants<float>::pi - 2.35f, juce::MathConstants<float>::pi + 2.35f, stroke, symbol);
+    strokeLine (g, { px, py - 0.27f * d }, { px, py - 0.02f * d }, stroke, symbol);
 }
 
 void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)

@@ -252,7 +252,8 @@ void OrlaventAudioProcessorEditor::drawSpectrum (juce::Graphics& g)
     juce::ColourGradient light (juce::Colours::transparentBlack, scan - 12.0f, 525.0f, Colour (0x57ffefba), scan, 525.0f, false);
     light.addColour (0.72, juce::Colours::transparentBlack);
     g.setGradientFill (light);
-    g.fillRect (Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f));
+    // Inside the display even where the scan turns at its right end.
+    g.fillRect (Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (Rect (78, 524, 466, 118)));
 }
 
 void OrlaventAudioProcessorEditor::drawScope (juce::Graphics& g)

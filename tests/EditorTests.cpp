@@ -373,7 +373,9 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
     for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
     {
         // Controls repaint themselves when they change: start once they show their values.
+        // The ticks carry the analyzer's scan light through its turn at the right end.
         editor->setSize (width, height);
+        editor->animationPhase = 3.4f;
         tick();
         auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto toEditor = juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f);

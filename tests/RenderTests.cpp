@@ -153,6 +153,25 @@ TEST_F (RenderFixture, MonoFlacRoundTripAndTail)
     EXPECT_GT (rendered.getMagnitude (0, 12000 + 2000, 4000), 0.0f);   // the reverb rings on into the tail
 }
 
+TEST_F (RenderFixture, ASeedMakesTheEffectsRepeatable)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 96000);
+    const auto render = [&] (const char* name, const char* seed)
+    {
+        const auto output = folder.getChildFile (name);
+        EXPECT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--set", "glitch=on", "--set", "glitchAmount=1",
+                          "--set", "microLoop=on", "--set", "microAmount=1", "--seed", seed, "--tail", "0", "--quiet" }), 0)
+            << err.str();
+        juce::MemoryBlock data;
+        output.loadFileAsData (data);
+        return data;
+    };
+
+    const auto first = render ("a.wav", "7");
+    EXPECT_EQ (first, render ("b.wav", "7"));
+    EXPECT_NE (first, render ("c.wav", "8"));
+}
+
 TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
 {
     const auto input = write ("in.wav", 2, 48000.0, 2000);
@@ -190,6 +209,7 @@ TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { { in, outPath, "--bpm", "1e" }, "30 to 300" },
         { { in, outPath, "--tail", "-1" }, "auto or 0 to" },
         { { in, outPath, "--bits", "20" }, "16, 24 or 32f" },
+        { { in, outPath, "--seed", "1.5" }, "0 to 2147483647" },
         { { in, folder.getChildFile ("out.flac").getFullPathName(), "--bits", "32f" }, "FLAC holds 16 or 24" },
     };
 

@@ -31,6 +31,7 @@ namespace
         "  --set id=value     one parameter (choices by name or index, switches on/off)\n"
         "  --block-size N     samples per processing block (default 512)\n"
         "  --bpm X            host tempo for the micro loop, 30 to 300 (default 120)\n"
+        "  --seed N           the same glitch, reverse and loop events on every run (a whole number)\n"
         "  --tail auto|SECONDS  what is rendered after the input: auto (the default) runs on\n"
         "                     until the output stays below -90 dBFS for 100 ms; 0 stops with the input\n"
         "  --bits 16|24|32f   WAV sample format (default 32f, float: nothing clips); FLAC is 16 or 24 (default)\n"
@@ -175,6 +176,13 @@ namespace
                 if (value != std::floor (value))
                     throw RenderError { "--block-size takes a whole number from 1 to " + juce::String (maxBlockSize) };
                 settings.blockSize = (int) value;
+            }
+            else if (arg == "--seed")
+            {
+                const auto value = numberFor (arg, next(), 0.0, 2147483647.0, "a whole number from 0 to 2147483647");
+                if (value != std::floor (value))
+                    throw RenderError { "--seed takes a whole number from 0 to 2147483647" };
+                processor.seedRandom ((juce::int64) value);
             }
             else if (arg == "--bpm")
             {

@@ -1,7 +1,7 @@
 // The editor's painting with the displays busy from a music-like signal:
 // a full repaint, and one refresh tick as a window redraws it.
 #include "MusicLikeSignal.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 

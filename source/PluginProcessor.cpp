@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 #include "StateText.h"
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 #include "sound/FactoryPresets.h"
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 #include "dsp/AnalysisFeed.h"
-#include "dsp/BlockValues.h"
+#include "engine/ControlSnapshot.h"
 #include "dsp/CharacterEcho.h"
 #include "dsp/CharacterShaper.h"
 #include "dsp/FocusEmphasis.h"

@@ -1,5 +1,5 @@
-#include "OVKnobLookAndFeel.h"
-#include "SurpriseDiceButton.h"
+#include "editor/OVKnobLookAndFeel.h"
+#include "editor/SurpriseDiceButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 #include "TestHelpers.h"
 #include "sound/FactoryPresets.h"
 #include "sound/SurpriseRoll.h"

@@ -5,7 +5,7 @@
 //   orlavent-snapshot OUT.png [--size WIDTHxHEIGHT] [--music SECONDS] [--set id=value]...
 #include "MusicLikeSignal.h"
 #include "ParameterText.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #include "EffectShared.h"
 
-#include "BlockValues.h"
+#include "engine/BlockValues.h"
 
 #include <cmath>
 

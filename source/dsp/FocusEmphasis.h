@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockValues.h"
+#include "engine/BlockValues.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ModeCrossfade.h"
 
-#include "BlockValues.h"
+#include "engine/BlockValues.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockValues.h"
+#include "engine/BlockValues.h"
 
 #include <juce_dsp/juce_dsp.h>
 

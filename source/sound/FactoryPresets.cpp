@@ -1,11 +1,11 @@
 #include "FactoryPresets.h"
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 namespace
 {
-    enum { warm, wide, deep, alive, dusty, strange };
-    enum { transient, body, air, full };
+    using namespace Characters;
+    using namespace Focuses;
 }
 
 const std::array<FactoryPreset, 14> factoryPresets {{

@@ -1,6 +1,6 @@
 #include "FlipMorph.h"
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 namespace
 {

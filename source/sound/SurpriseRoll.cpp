@@ -1,6 +1,6 @@
 #include "SurpriseRoll.h"
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 void rollSurprise (juce::AudioProcessorValueTreeState& parameters, juce::Random& random)
 {

@@ -2,7 +2,7 @@
 #include "StateText.h"
 #include "files/SafeFile.h"
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 juce::File UserPresetStore::defaultDirectory()
 {

@@ -1,6 +1,6 @@
 #include "ParameterText.h"
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 #include <cmath>
 #include <cstdlib>

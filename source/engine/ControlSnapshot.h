@@ -1,16 +1,9 @@
 #pragma once
 
-#include <array>
-
+#include "BlockValues.h"
 #include "Parameters.h"
 
-inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v < 1.0f ? v : 1.0f); }
-
-// Clamps without std::clamp's precondition: below lo gives lo, else at most hi.
-inline float clampRange (float v, float lo, float hi) noexcept { return v < lo ? lo : (v < hi ? v : hi); }
-
-namespace Characters { enum : int { warm = 0, wide, deep, alive, dusty, strange }; }
-namespace Focuses { enum : int { transient = 0, body, air, full }; }
+#include <array>
 
 // One block's reading of all fifteen parameters, raw plain values.
 struct ControlSnapshot
@@ -87,22 +80,3 @@ private:
 
     std::array<float, count> values;
 };
-
-// Everything a stage may read about the current block; computed once per block.
-struct BlockValues
-{
-    float effort = 0.0f;      // E, the smoothed effort
-    float effortMid = 0.0f;
-    float effortHigh = 0.0f;
-    float drive = 0.62f;
-    float motion = 0.0f, space = 0.0f, glue = 0.0f, width = 0.0f, outputDb = 0.0f, mix = 1.0f;
-    float reverseAmount = 0.0f, glitchAmount = 0.0f, microAmount = 0.0f;
-    int character = Characters::warm;
-    int focus = Focuses::body;
-    bool reverseOn = false, glitchOn = false, microOn = false;
-
-    static BlockValues from (const SmoothedControls&, const ControlSnapshot&) noexcept;
-};
-
-// Truncation toward zero of a raw choice value, kept inside the choice's range.
-int choiceIndex (float raw, int count) noexcept;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 
@@ -66,17 +66,5 @@ const ParameterSpec* findParameterSpec (juce::StringRef id) noexcept;
 // default in place of anything that is not a number.
 float limitToRange (float plainValue, const ParameterSpec&) noexcept;
 
-juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
-
-// Writes a plain value the way the editor's own logic must (presets, dice,
-// flip, mode buttons): setValue with the normalised value, then notify the
-// host; no change gesture. An unknown id is skipped.
-void writeParameterFromEditor (juce::AudioProcessorValueTreeState& parameters,
-                               const juce::String& id, float plainValue);
-
-// The current plain value of a parameter, read from its atomic.
-float readParameter (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
-
-// Makes a restored tree the whole state. A parameter that the tree does not
-// mention keeps its current value (JUCE alone would reset it to its default).
-void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
+namespace Characters { enum : int { warm = 0, wide, deep, alive, dusty, strange }; }
+namespace Focuses { enum : int { transient = 0, body, air, full }; }

@@ -4,10 +4,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Adds back one band (transients, Focuses::body or Focuses::air) built from two one-pole low-passes.
+// Adds back one band (transients, body or air) built from two one-pole low-passes.
 class FocusEmphasis
 {
 public:
+    // a900, a4200: the one-pole coefficients of the low-passes at 900 Hz and 4200 Hz.
     struct Settings { int focus; float amount, a900, a4200; };
 
     static Settings settingsFor (const BlockValues&, double sampleRate) noexcept;

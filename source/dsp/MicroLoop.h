@@ -16,7 +16,7 @@ public:
 
     struct Settings
     {
-        float micC = 0;
+        float micC = 0;   // the micro loop amount through amountCurve, 0..1
         int baseLength = minimumLength;
         float microWet = 0, cloudLevel = 0, edgeFraction = 0.14f, fadeSeconds = 0.18f;
         int repeatBase = 4, repeatSpread = 2;

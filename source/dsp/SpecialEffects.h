@@ -14,7 +14,7 @@ public:
     struct Settings
     {
         bool reverseOn = false, glitchOn = false, microOn = false;
-        float revC = 0, glC = 0;
+        float revC = 0, glC = 0;   // the reverse and glitch amounts through amountCurve, 0..1
         int grainLength = 256;
         float revWet = 0, glWet = 0, rampStep = 1;
         float sliceMinMs = 66, sliceMaxMs = 222, reachSeconds = 0.14f, reverseChance = 0.05f;

@@ -6,8 +6,6 @@
 
 namespace
 {
-    constexpr double minimumBpm = 30.0;
-    constexpr double maximumBpm = 300.0;
 
     // One NaN or infinity from a host would poison every filter, line and
     // envelope for good, and reach the output through the dry path.
@@ -28,7 +26,7 @@ OrlaventAudioProcessor::OrlaventAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      parameters (*this, nullptr, stateRootTag, createParameterLayout()),
       analysis ({ inputLevelDb, outputLevelDb, stageReadout, spectrumBins, scopeLeft, scopeRight })
 {
     random.setSeedRandomly();
@@ -119,7 +117,7 @@ void OrlaventAudioProcessor::updateHostTempo() noexcept
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
                 if (std::isfinite (*bpm))   // a NaN would pass the limits below
-                    hostBpm = juce::jlimit (minimumBpm, maximumBpm, *bpm);
+                    hostBpm = juce::jlimit (HostTempo::minimumBpm, HostTempo::maximumBpm, *bpm);
 }
 
 void OrlaventAudioProcessor::detectModeChange (const BlockValues& values) noexcept

@@ -125,7 +125,7 @@ TEST (KnobLookAndFeel, PowerSymbolIsOpenAtTheTop)
     // the stroke at the top. Checked at the symbol's radius, off the stroke.
     OVKnobLookAndFeel lookAndFeel;
     juce::TextButton button ("GLITCH");
-    button.setName ("powerToggle");
+    button.setName (StyleKeys::powerToggle);
     button.setLookAndFeel (&lookAndFeel);
     button.setSize (68, 68);
 
@@ -161,7 +161,7 @@ TEST (KnobLookAndFeel, PowerToggleNeverDrawsItsText)
     juce::TextButton withText ("GLITCH"), withoutText ("GLITCH");
     for (auto* button : { &withText, &withoutText })
     {
-        button->setName ("powerToggle");
+        button->setName (StyleKeys::powerToggle);
         button->setLookAndFeel (&lookAndFeel);
         button->setSize (68, 68);
     }

@@ -14,6 +14,9 @@
 // Rises gently to 0.48 at 0.6, a smooth step to 0.74 at 0.85, a parabola to 1.
 float amountCurve (float amount) noexcept;
 
+// Below this an effect's fade ramp counts as silent: it neither sounds nor starts events.
+inline constexpr float rampFloor = 0.0005f;
+
 // Draws a playback speed: mostly 1, else musical intervals (fifths, fourths,
 // and octaves when wide). One draw, and a second for the direction of the interval.
 float pickRatio (juce::Random&, float base, bool wide) noexcept;

@@ -7,12 +7,9 @@
 namespace
 {
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
-    constexpr float rampFloor = 0.0005f;
     constexpr float tapScale[4] { 0.72f, 0.82f, 0.92f, 1.02f };
     constexpr float rightTapShift[4] { 0.016f, 0.028f, 0.04f, 0.052f };
     constexpr float layerSpeed[3] { 0.5f, 2.0f, 4.0f };
-
-    float smoothStep (float t) noexcept { return t * t * (3.0f - 2.0f * t); }
 
     // std::fmod (q, length) for a whole-number length and a q a few lengths
     // long at most: each subtraction is exact, so the result is fmod's, without
@@ -35,7 +32,7 @@ MicroLoop::Settings MicroLoop::settingsFor (const BlockValues& v, double sampleR
     const auto c = amountCurve (m);
     s.micC = c;
 
-    const auto beat = sampleRate * 60.0 / juce::jlimit (30.0, 300.0, hostBpm);
+    const auto beat = sampleRate * 60.0 / juce::jlimit (HostTempo::minimumBpm, HostTempo::maximumBpm, hostBpm);
     const auto fraction = m >= 0.96f ? 0.125 : (m >= 0.82f ? 0.25 : (m >= 0.5f ? 0.5 : 1.0));
     const auto base = (int) std::round (beat * fraction);
     s.baseLength = base < minimumLength ? minimumLength : std::min (captureSize / 4, base);

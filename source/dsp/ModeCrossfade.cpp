@@ -42,7 +42,7 @@ void ModeCrossfade::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 const auto k = declickLength - declickRemaining + i + 1;
                 const auto t = clamp01 ((float) k / (float) declickLength);
-                const auto s = t * t * (3.0f - 2.0f * t);
+                const auto s = smoothStep (t);
                 samples[i] = held + (samples[i] - held) * s;
             }
         }

@@ -8,7 +8,6 @@ namespace
 {
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
-    constexpr float rampFloor = 0.0005f;
     constexpr int minimumSliceLength = 96;
 
     void moveRamp (float& ramp, bool on, float step) noexcept

@@ -8,7 +8,8 @@ namespace
     using juce::Colour;
     using Rect = juce::Rectangle<float>;
 
-    const Colour cream (0xfff5ebcd), amber (0xffdd8442);
+    using Palette::cream;
+    using Palette::amber;
 
     const juce::PathStrokeType buttStroke (float width)
     {

@@ -81,13 +81,14 @@ namespace
     const KnobVariant largeKnob { 13, 10.0f, 2.0f, 0.045f, 2.2f, 3.0f, 0.088f, Colour (0x40ffffff), 0.447f, 14.0f,
                                   Colour (0x6b87bdd2), 28.0f, 13.0f, 6.0f, 1.4f, 33, 13.0f, 8.0f, 2.0f, 0.31f, 0.20f, 20.0f };
 
-    const Colour amber (0xffdd8442), cream (0xfff5ebcd);
+    using Palette::amber;
+    using Palette::cream;
 }
 
 void OVKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                           float start, float end, juce::Slider& slider)
 {
-    const auto& v = slider.getName() == "macro" ? largeKnob : standardKnob;
+    const auto& v = slider.getName() == StyleKeys::macroKnob ? largeKnob : standardKnob;
     const auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (1.0f);
     const auto d = std::min (bounds.getWidth(), bounds.getHeight());
     const auto k = juce::Rectangle<float> (d, d).withCentre (bounds.getCentre());
@@ -242,7 +243,7 @@ void OVKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int, int,
     g.setColour (Colour (0x1cdd8442));
     g.fillRoundedRectangle ({ groove.getX(), groove.getY() - 3.0f * k, fillWidth, groove.getHeight() + 6.0f * k }, 4.0f * k);
     g.setGradientFill (linearGradient (Colour (0xffffe1b7), { groove.getX(), groove.getY() },
-                                       Colour (0xffdd8442), { tx, groove.getBottom() }));
+                                       amber, { tx, groove.getBottom() }));
     g.fillRoundedRectangle ({ groove.getX(), groove.getY(), fillWidth, groove.getHeight() }, 2.0f * k);
 
     if (tx > groove.getX())
@@ -266,7 +267,7 @@ void OVKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int, int,
 void OVKnobLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool highlighted, bool down)
 {
-    if (button.getName() == "powerToggle")
+    if (button.getName() == StyleKeys::powerToggle)
         drawPowerFace (g, button);
     else
         drawPill (g, button, highlighted, down);
@@ -309,7 +310,7 @@ void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool 
     const auto face = button.getLocalBounds().reduced (PanelGeometry::of (button).outerMargin).toFloat();
     const auto b = face.reduced (1.0f);
     const bool active = button.getToggleState() || down;
-    const bool selected = button.getName() == "modeButton" && button.getToggleState();
+    const bool selected = button.getName() == StyleKeys::modeButton && button.getToggleState();
 
     g.setColour (Colour (0x80000000));
     g.fillRoundedRectangle (face.translated (0.0f, 3.0f), 7.0f);
@@ -347,7 +348,7 @@ void OVKnobLookAndFeel::drawPill (juce::Graphics& g, juce::Button& button, bool 
 
 void OVKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    if (button.getName() == "powerToggle")
+    if (button.getName() == StyleKeys::powerToggle)
         return;
 
     g.setColour (button.getToggleState() ? Colour (0xffffe6c7) : cream);
@@ -357,14 +358,14 @@ void OVKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 
 juce::Font OVKnobLookAndFeel::captionFont (const juce::Button& button)
 {
-    const bool flip = button.getName() == "flipButton";
+    const bool flip = button.getName() == StyleKeys::flipButton;
     return juce::FontOptions (PanelGeometry::textHeightInPixels (flip ? 10.5f : 14.0f, PanelGeometry::of (button).scale),
                               flip ? juce::Font::bold : juce::Font::plain);
 }
 
 juce::Rectangle<int> OVKnobLookAndFeel::captionArea (const juce::Button& button)
 {
-    const auto inset = button.getName() == "flipButton" ? 3 : 6;
+    const auto inset = button.getName() == StyleKeys::flipButton ? 3 : 6;
     return button.getLocalBounds().reduced (PanelGeometry::of (button).outerMargin).reduced (inset);
 }
 

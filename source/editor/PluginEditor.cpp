@@ -9,12 +9,12 @@ namespace
 {
     using juce::Colour;
 
-    const Colour cream (0xfff5ebcd), amber (0xffdd8442);
+    using Palette::cream;
+    using Palette::amber;
     const Colour darkButton (0xff121719), warmButton (0xff291f17), buttonOn (0xff4e2d1b);
 
     constexpr float rotaryStart = juce::MathConstants<float>::pi * 1.25f;
     constexpr float rotaryEnd = juce::MathConstants<float>::pi * 2.75f;
-    constexpr float effortDefault = 0.37f;
     constexpr int firstUserPresetId = 1000;
 
     // Base rectangles in design units, in the order resized() sets them.
@@ -55,10 +55,10 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
 
     configureKnob (macroKnob, "");
-    macroKnob.setName ("macro");
+    macroKnob.setName (StyleKeys::macroKnob);
     macroKnob.setNumDecimalPlacesToDisplay (0);
     macroKnob.setMouseDragSensitivity (135);
-    macroKnob.setDoubleClickReturnValue (true, effortDefault);
+    macroKnob.setDoubleClickReturnValue (true, findParameterSpec (ParameterIds::effort)->defaultValue);
 
     for (auto* knob : { &motionKnob, &spaceKnob, &glueKnob, &widthKnob })
     {
@@ -74,10 +74,7 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     for (auto* slider : sliders())
         slider->onDragStart = [this] { flip.disengageFlip(); };
 
-    for (auto* knob : { &macroKnob, &motionKnob, &spaceKnob, &glueKnob })
-        knob->setRange (0.0, 1.0, 0.001);
-    widthKnob.setRange (0.0, 2.0, 0.001);
-    outputKnob.setRange (-24.0, 24.0, 0.01);
+    // Ranges and steps come with each slider's attachment, from the parameter table.
 
     auto& parameters = processorRef.parameters;
     effortAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::effort, macroKnob);
@@ -111,7 +108,7 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
             addAndMakeVisible (*button);
             configureTextButton (*button, darkButton);
             button->setTitle (button->getButtonText());
-            button->setName ("modeButton");
+            button->setName (StyleKeys::modeButton);
         }
 
     addAndMakeVisible (diceButton);
@@ -124,7 +121,7 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
         configureTextButton (*power, darkButton);
         power->setClickingTogglesState (true);
         power->setTitle (power->getButtonText());
-        power->setName ("powerToggle");
+        power->setName (StyleKeys::powerToggle);
         power->setButtonText ("");
     }
 
@@ -146,7 +143,7 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     savePresetButton.setTitle ("Save preset");
     configureTextButton (flipButton, warmButton);
     flipButton.setTitle ("FLIP");
-    flipButton.setName ("flipButton");
+    flipButton.setName (StyleKeys::flipButton);
     flipButton.setTooltip ("Flip - morph to the musical opposite; press again to return");
     addAndMakeVisible (flipButton);
     flipButton.onClick = [this] { flip.press(); };
@@ -239,7 +236,6 @@ void OrlaventAudioProcessorEditor::configureAmountSlider (juce::Slider& slider)
     addAndMakeVisible (slider);
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (0.0, 1.0, 0.001);
     slider.setColour (juce::Slider::trackColourId, amber);
     slider.setColour (juce::Slider::backgroundColourId, Colour (0xff2a2f30));
     slider.setColour (juce::Slider::thumbColourId, Colour (0xffd2d6d2));
@@ -284,7 +280,7 @@ void OrlaventAudioProcessorEditor::resized()
     const auto placeKnob = [&scaled, sx] (PanelKnob& knob, const Placement& r)
     {
         const auto face = scaled (r);
-        knob.setFaceBounds (face, OVKnobLookAndFeel::knobOuterMargin (knob.getName() == "macro", face.getWidth()), sx);
+        knob.setFaceBounds (face, OVKnobLookAndFeel::knobOuterMargin (knob.getName() == StyleKeys::macroKnob, face.getWidth()), sx);
     };
 
     placePill (prevPresetButton, presetBar[0]);

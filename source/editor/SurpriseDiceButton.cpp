@@ -7,7 +7,7 @@ namespace
     constexpr float designWidth = 275.0f, designHeight = 194.0f;
     constexpr float flareDecay = 0.92f;
     constexpr int flareTickMs = 33;
-    const Colour amber (0xffdd8442);
+    using Palette::amber;
 
     juce::Path closedPath (std::initializer_list<juce::Point<float>> points)
     {
@@ -130,7 +130,7 @@ void SurpriseDiceButton::paintButton (juce::Graphics& g, bool highlighted, bool 
 
     const auto texts = paintedTexts();
     const auto scale = (float) getWidth() / designWidth;
-    g.setColour (Colour (0xfff5ebcd));
+    g.setColour (Palette::cream);
     texts[0].draw (g, scale);
     g.setColour (Colour (0xffb0c2b3));
     texts[1].draw (g, scale);

@@ -2,6 +2,12 @@
 
 #include "ParameterTable.h"
 
+// The host tempo the micro loop follows is kept within these.
+namespace HostTempo
+{
+    inline constexpr double minimumBpm = 30.0, maximumBpm = 300.0;
+}
+
 struct ControlSnapshot;
 class SmoothedControls;
 
@@ -9,6 +15,9 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v < 1.0f ? v
 
 // Clamps without std::clamp's precondition: below lo gives lo, else at most hi.
 inline float clampRange (float v, float lo, float hi) noexcept { return v < lo ? lo : (v < hi ? v : hi); }
+
+// The smooth step from 0 to 1 over t in 0..1: 3t^2 - 2t^3.
+inline float smoothStep (float t) noexcept { return t * t * (3.0f - 2.0f * t); }
 
 // Everything a stage may read about the current block; computed once per block.
 struct BlockValues

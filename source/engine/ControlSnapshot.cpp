@@ -28,6 +28,15 @@ ControlSnapshot ControlSnapshot::defaults() noexcept
     return readWith (get);
 }
 
+static_assert ([]
+               {
+                   int glided = 0;
+                   for (const auto& field : controlFields)
+                       glided += field.glided ? 1 : 0;
+                   return glided;
+               }() == SmoothedControls::count,
+               "every glided field has its place among the smoothed controls");
+
 SmoothedControls::SmoothedControls() noexcept
     : values (targetsOf (ControlSnapshot::defaults()))
 {
@@ -35,8 +44,12 @@ SmoothedControls::SmoothedControls() noexcept
 
 std::array<float, SmoothedControls::count> SmoothedControls::targetsOf (const ControlSnapshot& s) noexcept
 {
-    return { s.effort, s.motion, s.space, s.glue, s.width, s.output, s.mix,
-             s.reverseAmount, s.glitchAmount, s.microAmount };
+    std::array<float, count> targets {};
+    size_t next = 0;
+    for (const auto& field : controlFields)
+        if (field.glided)
+            targets[next++] = s.*field.member;
+    return targets;
 }
 
 void SmoothedControls::jumpTo (const ControlSnapshot& snapshot) noexcept

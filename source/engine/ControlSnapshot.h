@@ -14,29 +14,46 @@ struct ControlSnapshot
 
     static ControlSnapshot defaults() noexcept;
 
-    // Calls get (id) once per parameter, in the block driver's fixed order.
+    // Calls get (id) once per parameter, in the order of controlFields.
     template <typename Getter>
-    static ControlSnapshot readWith (Getter&& get) noexcept
-    {
-        ControlSnapshot s {};
-        s.effort        = get (ParameterIds::effort);
-        s.motion        = get (ParameterIds::motion);
-        s.space         = get (ParameterIds::space);
-        s.glue          = get (ParameterIds::glue);
-        s.width         = get (ParameterIds::width);
-        s.output        = get (ParameterIds::output);
-        s.mix           = get (ParameterIds::mix);
-        s.character     = get (ParameterIds::character);
-        s.focus         = get (ParameterIds::focus);
-        s.reverseGrain  = get (ParameterIds::reverseGrain);
-        s.reverseAmount = get (ParameterIds::reverseAmount);
-        s.glitch        = get (ParameterIds::glitch);
-        s.glitchAmount  = get (ParameterIds::glitchAmount);
-        s.microLoop     = get (ParameterIds::microLoop);
-        s.microAmount   = get (ParameterIds::microAmount);
-        return s;
-    }
+    static ControlSnapshot readWith (Getter&& get) noexcept;
 };
+
+// Which parameter fills which member, in the block driver's fixed reading
+// order; the glided ones are the continuous controls SmoothedControls follows.
+struct ControlField
+{
+    const char* id;
+    float ControlSnapshot::* member;
+    bool glided;
+};
+
+inline constexpr std::array<ControlField, parameterTable.size()> controlFields {{
+    { ParameterIds::effort,        &ControlSnapshot::effort,        true },
+    { ParameterIds::motion,        &ControlSnapshot::motion,        true },
+    { ParameterIds::space,         &ControlSnapshot::space,         true },
+    { ParameterIds::glue,          &ControlSnapshot::glue,          true },
+    { ParameterIds::width,         &ControlSnapshot::width,         true },
+    { ParameterIds::output,        &ControlSnapshot::output,        true },
+    { ParameterIds::mix,           &ControlSnapshot::mix,           true },
+    { ParameterIds::character,     &ControlSnapshot::character,     false },
+    { ParameterIds::focus,         &ControlSnapshot::focus,         false },
+    { ParameterIds::reverseGrain,  &ControlSnapshot::reverseGrain,  false },
+    { ParameterIds::reverseAmount, &ControlSnapshot::reverseAmount, true },
+    { ParameterIds::glitch,        &ControlSnapshot::glitch,        false },
+    { ParameterIds::glitchAmount,  &ControlSnapshot::glitchAmount,  true },
+    { ParameterIds::microLoop,     &ControlSnapshot::microLoop,     false },
+    { ParameterIds::microAmount,   &ControlSnapshot::microAmount,   true },
+}};
+
+template <typename Getter>
+ControlSnapshot ControlSnapshot::readWith (Getter&& get) noexcept
+{
+    ControlSnapshot s {};
+    for (const auto& field : controlFields)
+        s.*field.member = get (field.id);
+    return s;
+}
 
 // Reads a snapshot from the parameters' atomics. They and their table entries
 // are looked up by id once, so that no block searches for them.
@@ -63,6 +80,7 @@ private:
 class SmoothedControls
 {
 public:
+    // The glided fields of controlFields, in their order.
     enum Index { effort = 0, motion, space, glue, width, output, mix, reverseAmount, glitchAmount, microAmount, count };
 
     SmoothedControls() noexcept;

@@ -5,6 +5,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The parameters as the processor holds them: JUCE's value tree state.
+
+// The tree's type, and the root tag of every saved state and user preset.
+inline constexpr const char* stateRootTag = "PARAMETERS";
+
 juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
 
 // Writes a plain value the way the editor's own logic must (presets, dice,

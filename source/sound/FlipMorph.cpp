@@ -1,5 +1,6 @@
 #include "FlipMorph.h"
 
+#include "engine/BlockValues.h"
 #include "engine/Parameters.h"
 
 namespace
@@ -65,7 +66,7 @@ FlipState FlipMorph::makeOppositeState (const FlipState& base)
 void FlipMorph::applyFlipContinuous (const FlipState& from, const FlipState& to, float t)
 {
     const auto c = clampTo (t, 0.0f, 1.0f);
-    const auto s = c * c * (3.0f - 2.0f * c);
+    const auto s = smoothStep (c);
 
     for (const auto& f : continuousFields)
         writeParameterFromEditor (parameters, f.id, from.*f.field + (to.*f.field - from.*f.field) * s);

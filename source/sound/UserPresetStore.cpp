@@ -68,7 +68,7 @@ UserPresetStore::LoadResult UserPresetStore::load (const juce::File& file, juce:
         return LoadResult::unreadable;
 
     const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || tree.getType().toString() != "PARAMETERS")
+    if (! tree.isValid() || tree.getType().toString() != stateRootTag)
         return LoadResult::notAPreset;
 
     replaceParameterState (parameters, tree);

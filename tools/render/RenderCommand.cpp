@@ -143,7 +143,7 @@ namespace
         if (xml == nullptr)
             xml = parseXmlText (data.getData(), data.getSize());
 
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateRootTag))
             throw RenderError { file.getFullPathName() + " is neither an Orlavent state nor an Orlavent preset" };
 
         replaceParameterState (processor.parameters, juce::ValueTree::fromXml (*xml));
@@ -186,7 +186,7 @@ namespace
             }
             else if (arg == "--bpm")
             {
-                settings.bpm = numberFor (arg, next(), 30.0, 300.0, "a tempo from 30 to 300");
+                settings.bpm = numberFor (arg, next(), HostTempo::minimumBpm, HostTempo::maximumBpm, "a tempo from 30 to 300");
             }
             else if (arg == "--tail")
             {

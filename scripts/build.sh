@@ -4,8 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/bootstrap.sh"
-# Lets a fresh clone in another folder reuse the compiler cache.
-export CCACHE_BASEDIR="$root"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${ORLAVENT_CMAKE_ARGS:-} >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)" "$@"
+# shellcheck disable=SC2086  # ORLAVENT_CMAKE_ARGS holds several options
+"$root/scripts/build-tree.sh" build Release ${ORLAVENT_CMAKE_ARGS:-} -- "$@"

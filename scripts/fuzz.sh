@@ -9,10 +9,8 @@ seconds="${1:-60}"
 
 "$root/scripts/bootstrap.sh"
 command -v clang++ >/dev/null || apt-get install -y -qq clang libclang-rt-dev
-export CCACHE_BASEDIR="$root"
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DORLAVENT_FUZZ=ON -DORLAVENT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build-fuzz" --parallel "$(nproc)" --target orlavent_fuzz_state orlavent_fuzz_preset
+CC=clang CXX=clang++ "$root/scripts/build-tree.sh" build-fuzz RelWithDebInfo -DORLAVENT_FUZZ=ON -DORLAVENT_BUILD_TESTS=OFF \
+    -- --target orlavent_fuzz_state orlavent_fuzz_preset
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

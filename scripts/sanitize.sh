@@ -4,11 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/bootstrap.sh"
-export CCACHE_BASEDIR="$root"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DORLAVENT_SANITIZERS=address,undefined >/dev/null
-cmake --build "$root/build-asan" --parallel "$(nproc)"
+"$root/scripts/build-tree.sh" build-asan RelWithDebInfo -DORLAVENT_SANITIZERS=address,undefined
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"

@@ -5,11 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/bootstrap.sh"
-export CCACHE_BASEDIR="$root"
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DORLAVENT_SANITIZERS=thread >/dev/null
-cmake --build "$root/build-tsan" --parallel "$(nproc)" --target orlavent_tests
+"$root/scripts/build-tree.sh" build-tsan RelWithDebInfo -DORLAVENT_SANITIZERS=thread -- --target orlavent_tests
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 "$root/build-tsan/tests/orlavent_tests" --gtest_filter='Concurrency.*' --gtest_repeat="${ORLAVENT_TSAN_REPEAT:-20}"

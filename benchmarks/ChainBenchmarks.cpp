@@ -1,7 +1,8 @@
 // processBlock at 48 kHz with 512-sample stereo blocks of a music-like signal.
 // "realtime" in the output is seconds of audio processed per second of CPU
 // time, so that time the host gives to other guests does not count.
-#include "TestHelpers.h"
+#include "MusicLikeSignal.h"
+#include "PlainParameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ namespace
 
         // A few seconds of signal prepared up front, replayed block by block.
         juce::AudioBuffer<float> signal (2, blockSize * signalBlocks);
-        testing_support::fillMusicLike (signal, sampleRate);
+        fillMusicLike (signal, sampleRate);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         int block = 0;

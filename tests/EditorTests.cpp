@@ -10,17 +10,6 @@ using namespace testing_support;
 
 namespace
 {
-    // Writes a rendering where a person can look at it (the build's test output folder).
-    void saveSnapshot (juce::Component& component, const juce::String& name)
-    {
-        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-        auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots").getChildFile (name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     // The control's face: knobs and text buttons keep a margin round it for their shadow and glow.
     juce::Rectangle<int> boundsOf (const juce::Component& c) { return c.getBounds().reduced (PanelGeometry::of (c).outerMargin); }
 }
@@ -461,11 +450,4 @@ TEST_F (EditorFixture, EveryControlHasAnAccessibleTitle)
     EXPECT_EQ (editor->microAmountSlider.getTitle(), "Micro Loop Amount");
     EXPECT_EQ (editor->glitchPowerButton.getTitle(), "GLITCH");
     EXPECT_EQ (editor->focusButtons[2].getTitle(), "Air");
-}
-
-TEST_F (EditorFixture, RendersForAPerson)
-{
-    saveSnapshot (*editor, "editor");
-    editor->setSize (1000, 726);
-    saveSnapshot (*editor, "editor-small");
 }

@@ -49,19 +49,13 @@ TEST (GlueCompressor, SoundsLikeJuceCompressorToFloatRounding)
         ours.prepare (spec);
         reference.prepare (spec);
 
-        juce::AudioBuffer<float> block, expected;
-        float largestError = 0.0f;
-        for (int b = 0, start = 0; b < 120; ++b)
+        const auto drift = driftFromReference (channels, 48000.0, 120, [] (int b) { return (b * 211) % 700 + 1; },
+                                               [&] (int b, juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& expected)
         {
-            const auto length = (b * 211) % 700 + 1;
+            for (auto* buffer : { &block, &expected })
+                buffer->applyGain (b % 3 == 0 ? 4.0f : 1.0f);
             const auto s = GlueCompressor::settingsFor (valuesWith ((float) (b % 5) / 4.0f, (float) (b % 7) / 6.0f, 1.0f,
                                                                     Characters::warm, b % 4));
-            block.setSize (channels, length);
-            fillMusicLike (block, 48000.0, start);
-            block.applyGain (b % 3 == 0 ? 4.0f : 1.0f);
-            start += length;
-            expected.makeCopyOf (block);
-
             ours.process (block, s);
             reference.setThreshold (s.thresholdDb);
             reference.setRatio (s.ratio);
@@ -69,14 +63,9 @@ TEST (GlueCompressor, SoundsLikeJuceCompressorToFloatRounding)
             reference.setRelease (s.releaseMs);
             juce::dsp::AudioBlock<float> referenceBlock (expected);
             reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
+        });
 
-            for (int channel = 0; channel < channels; ++channel)
-                for (int i = 0; i < length; ++i)
-                    largestError = std::max (largestError, std::abs (block.getSample (channel, i) - expected.getSample (channel, i))
-                                                               / std::max (1e-3f, std::abs (expected.getSample (channel, i))));
-        }
-
-        EXPECT_LT (largestError, 1e-6f) << channels << " channels";
+        EXPECT_LT (drift.largestRelative, 1e-6f) << channels << " channels";
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MusicLikeSignal.h"
+#include "PlainParameters.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -10,16 +11,6 @@
 
 namespace testing_support
 {
-    inline void setPlain (OrlaventAudioProcessor& processor, const char* id, float plain)
-    {
-        writeParameterFromEditor (processor.parameters, id, plain);
-    }
-
-    inline float plainOf (const OrlaventAudioProcessor& processor, const char* id)
-    {
-        return readParameter (processor.parameters, id);
-    }
-
     inline std::unique_ptr<OrlaventAudioProcessor> preparedProcessor (double sampleRate = 48000.0, int blockSize = 512)
     {
         auto processor = std::make_unique<OrlaventAudioProcessor>();
@@ -107,4 +98,42 @@ namespace testing_support
             return info;
         }
     };
+
+    // How far one of our stages drifts from the JUCE class it stands for.
+    struct Drift
+    {
+        float largest = 0.0f;              // the reference's largest sample
+        float largestDifference = 0.0f;
+        float largestRelative = 0.0f;      // difference over max (|reference|, 1e-3)
+    };
+
+    // Feeds both the same music-like blocks, lengthOf (b) samples each, and
+    // lets processBoth (b, ours, reference) run them; measures the drift.
+    template <typename LengthOf, typename ProcessBoth>
+    Drift driftFromReference (int channels, double sampleRate, int numBlocks, LengthOf&& lengthOf, ProcessBoth&& processBoth)
+    {
+        Drift drift;
+        juce::AudioBuffer<float> ours, reference;
+        for (int b = 0, start = 0; b < numBlocks; ++b)
+        {
+            const int length = lengthOf (b);
+            ours.setSize (channels, length);
+            fillMusicLike (ours, sampleRate, start);
+            start += length;
+            reference.makeCopyOf (ours);
+
+            processBoth (b, ours, reference);
+
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = reference.getSample (channel, i);
+                    const auto difference = std::abs (ours.getSample (channel, i) - expected);
+                    drift.largest = std::max (drift.largest, std::abs (expected));
+                    drift.largestDifference = std::max (drift.largestDifference, difference);
+                    drift.largestRelative = std::max (drift.largestRelative, difference / std::max (1e-3f, std::abs (expected)));
+                }
+        }
+        return drift;
+    }
 }

@@ -8,7 +8,7 @@ using namespace testing_support;
 
 namespace
 {
-    BlockValues valuesAt (float effort, int character, float motion = 0.42f, float space = 0.28f, int focus = Focuses::body)
+    BlockValues valuesAt (float effort, int character, float motion = 0.42f, float space = 0.28f)
     {
         return settledValues ([&] (ControlSnapshot& s)
         {
@@ -16,7 +16,6 @@ namespace
             s.motion = motion;
             s.space = space;
             s.character = (float) character;
-            s.focus = (float) focus;
         });
     }
 }
@@ -182,38 +181,24 @@ TEST (MotionChorus, SoundsExactlyLikeJuceChorus)
     // prepare for a larger block in the middle, as the block driver does.
     for (const int channels : { 2, 1 })
     {
-        const auto prepare = [channels] (auto& chorus, int blockSize)
-        {
-            chorus.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
-        };
         MotionChorus ours;
         juce::dsp::Chorus<float> reference;
-        const auto prepareReference = [&] (int blockSize)
+        const auto prepareBoth = [&] (int blockSize)
         {
-            prepare (reference, blockSize);
+            ours.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+            reference.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
             reference.setCentreDelay (7.5f);
             reference.setFeedback (0.06f);
         };
-        prepare (ours, 512);
-        prepareReference (512);
+        prepareBoth (512);
 
-        juce::AudioBuffer<float> block, expected;
-        float largest = 0.0f, difference = 0.0f;
-        for (int b = 0, start = 0; b < 150; ++b)
+        const auto drift = driftFromReference (channels, 48000.0, 150, [] (int b) { return b == 70 ? 2000 : (b * 211) % 512 + 1; },
+                                               [&] (int b, juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& expected)
         {
-            const auto length = b == 70 ? 2000 : (b * 211) % 512 + 1;
             if (b == 70)
-            {
-                prepare (ours, length);
-                prepareReference (length);
-            }
+                prepareBoth (block.getNumSamples());
 
             const auto s = MotionChorus::settingsFor (valuesAt ((float) (b % 6) / 5.0f, (b / 25) % 6, (float) (b % 4) / 3.0f));
-            block.setSize (channels, length);
-            fillMusicLike (block, 48000.0, start);
-            start += length;
-            expected.makeCopyOf (block);
-
             ours.process (block, s);
             reference.setRate (s.rate);
             reference.setDepth (s.depth);
@@ -221,16 +206,9 @@ TEST (MotionChorus, SoundsExactlyLikeJuceChorus)
             reference.setMix (s.mix);
             juce::dsp::AudioBlock<float> referenceBlock (expected);
             reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
-
-            for (int channel = 0; channel < channels; ++channel)
-                for (int i = 0; i < length; ++i)
-                {
-                    largest = std::max (largest, std::abs (expected.getSample (channel, i)));
-                    difference = std::max (difference, std::abs (block.getSample (channel, i) - expected.getSample (channel, i)));
-                }
-        }
-        EXPECT_GT (largest, 0.1f);
-        EXPECT_LT (difference, 1e-6f) << channels << " channels";
+        });
+        EXPECT_GT (drift.largest, 0.1f);
+        EXPECT_LT (drift.largestDifference, 1e-6f) << channels << " channels";
     }
 }
 
@@ -264,96 +242,19 @@ TEST (SpaceReverb, SoundsExactlyLikeJuceReverb)
         juce::Reverb reference;
         reference.setSampleRate (c.sampleRate);
 
-        juce::AudioBuffer<float> block, expected;
-        float largest = 0.0f, difference = 0.0f;
-        for (int b = 0, start = 0; b < 120; ++b)
+        const auto drift = driftFromReference (c.channels, c.sampleRate, 120, [] (int b) { return b % 9 == 0 ? 1 : (b * 397) % 1500 + 1; },
+                                               [&] (int b, juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& expected)
         {
-            const auto length = b % 9 == 0 ? 1 : (b * 397) % 1500 + 1;
-            block.setSize (c.channels, length);
             const auto values = valuesAt ((float) (b % 7) / 6.0f, b / 40 + Characters::warm, 0.42f, (float) (b % 5) / 4.0f);
             const auto parameters = SpaceReverb::settingsFor (values);
-            fillMusicLike (block, c.sampleRate, start);
-            start += length;
-            expected.makeCopyOf (block);
-
             ours.process (block, parameters);
             reference.setParameters (parameters);
             if (c.channels == 2)
-                reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), length);
+                reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), block.getNumSamples());
             else
-                reference.processMono (expected.getWritePointer (0), length);
-
-            for (int channel = 0; channel < c.channels; ++channel)
-                for (int i = 0; i < length; ++i)
-                {
-                    largest = std::max (largest, std::abs (expected.getSample (channel, i)));
-                    difference = std::max (difference, std::abs (block.getSample (channel, i) - expected.getSample (channel, i)));
-                }
-        }
-        EXPECT_GT (largest, 0.1f);
-        EXPECT_LT (difference, 1e-6f) << c.sampleRate << " Hz, " << c.channels << " channels";
+                reference.processMono (expected.getWritePointer (0), block.getNumSamples());
+        });
+        EXPECT_GT (drift.largest, 0.1f);
+        EXPECT_LT (drift.largestDifference, 1e-6f) << c.sampleRate << " Hz, " << c.channels << " channels";
     }
-}
-
-TEST (FocusEmphasis, DcSettlesAtEachFocussDocumentedGain)
-{
-    struct Case { int focus; float effort; float expected; };
-    const Case cases[] = {
-        { Focuses::body, 0.0f, 1.0f + 0.56f * 0.46f },
-        { Focuses::body, 1.0f, 1.0f + 0.56f * 0.82f },
-        { Focuses::transient, 0.7f, 1.0f },
-        { Focuses::air, 0.0f, 1.0f - 0.12f * 0.46f },
-        { Focuses::air, 1.0f, 1.0f - 0.12f * 0.82f },
-        { Focuses::full, 0.5f, 1.0f },
-    };
-
-    for (const auto& c : cases)
-    {
-        FocusEmphasis focus;
-        const auto settings = FocusEmphasis::settingsFor (valuesAt (c.effort, Characters::warm, 0.4f, 0.3f, c.focus), 48000.0);
-        juce::AudioBuffer<float> buffer (2, 4800);
-        fill (buffer, 1.0f);
-        focus.process (buffer, settings);
-        EXPECT_NEAR (buffer.getSample (0, 4799), c.expected, 1e-4f) << c.focus << " @ " << c.effort;
-        EXPECT_NEAR (buffer.getSample (1, 4799), c.expected, 1e-4f) << c.focus << " @ " << c.effort;
-    }
-}
-
-TEST (FocusEmphasis, EachChannelKeepsItsOwnFiltersAcrossBlocks)
-{
-    // A stereo pass must give each channel exactly what a mono pass of that
-    // channel alone gives, block after block.
-    for (const auto focusMode : { Focuses::transient, Focuses::body, Focuses::air })
-    {
-        const auto settings = FocusEmphasis::settingsFor (valuesAt (0.8f, Characters::warm, 0.4f, 0.3f, focusMode), 48000.0);
-        FocusEmphasis stereo, left, right;
-
-        for (int block = 0; block < 3; ++block)
-        {
-            juce::AudioBuffer<float> both (2, 257);
-            fillMusicLike (both, 48000.0, block * 257);
-            juce::AudioBuffer<float> leftAlone (1, 257), rightAlone (1, 257);
-            leftAlone.copyFrom (0, 0, both, 0, 0, 257);
-            rightAlone.copyFrom (0, 0, both, 1, 0, 257);
-
-            stereo.process (both, settings);
-            left.process (leftAlone, settings);
-            right.process (rightAlone, settings);
-
-            EXPECT_EQ (std::memcmp (both.getReadPointer (0), leftAlone.getReadPointer (0), 257 * sizeof (float)), 0) << focusMode;
-            EXPECT_EQ (std::memcmp (both.getReadPointer (1), rightAlone.getReadPointer (0), 257 * sizeof (float)), 0) << focusMode;
-        }
-    }
-}
-
-TEST (FocusEmphasis, FullLeavesTheBlockBitIdentical)
-{
-    FocusEmphasis focus;
-    juce::AudioBuffer<float> buffer (2, 300), original (2, 300);
-    fillMusicLike (buffer, 48000.0);
-    original.makeCopyOf (buffer);
-    focus.process (buffer, FocusEmphasis::settingsFor (valuesAt (0.8f, Characters::warm, 0.4f, 0.3f, Focuses::full), 48000.0));
-
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), 300 * sizeof (float)), 0);
 }

@@ -7,9 +7,14 @@ using namespace testing_support;
 
 namespace
 {
-    BlockValues valuesAt (float effort, int character = Characters::warm)
+    BlockValues valuesAt (float effort, int character = Characters::warm, int focus = Focuses::body)
     {
-        return settledValues ([&] (ControlSnapshot& s) { s.effort = effort; s.character = (float) character; });
+        return settledValues ([&] (ControlSnapshot& s)
+        {
+            s.effort = effort;
+            s.character = (float) character;
+            s.focus = (float) focus;
+        });
     }
 
     float shapeOne (int character, float effort, float x)
@@ -325,42 +330,29 @@ TEST (ToneFilters, FilterExactlyLikeJuceIirFilters)
             lowPass[c].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
         }
 
-        juce::AudioBuffer<float> block, expected;
-        float largest = 0.0f, difference = 0.0f;
-        for (int b = 0, start = 0; b < 120; ++b)
+        const auto drift = driftFromReference (channels, 48000.0, 120, [] (int b) { return (b * 157) % 600 + 1; },
+                                               [&] (int b, juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& expected)
         {
             const auto character = b % 6, focus = (b / 6) % 4;
             const auto effort = (float) (b % 5) / 4.0f;
-            const auto length = (b * 157) % 600 + 1;
-            block.setSize (channels, length);
-            fillMusicLike (block, 48000.0, start);
-            start += length;
-            expected.makeCopyOf (block);
-
             tone.updateToneFilters (character, focus, effort);
             tone.process (block);
 
             const auto corners = ToneFilters::cornersFor (character, focus, effort, 48000.0);
             const auto hp = ToneFilters::highPassFor (corners.highPassHz, 48000.0);
             const auto lp = ToneFilters::lowPassFor (corners.lowPassHz, 48000.0);
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < block.getNumChannels(); ++c)
             {
                 *highPass[c].coefficients = juce::dsp::IIR::Coefficients<float> (hp.b0, hp.b1, hp.b2, 1.0f, hp.a1, hp.a2);
                 *lowPass[c].coefficients = juce::dsp::IIR::Coefficients<float> (lp.b0, lp.b1, lp.b2, 1.0f, lp.a1, lp.a2);
                 float* samples[] { expected.getWritePointer (c) };
-                juce::dsp::AudioBlock<float> channel (samples, 1, (size_t) length);
+                juce::dsp::AudioBlock<float> channel (samples, 1, (size_t) block.getNumSamples());
                 highPass[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
                 lowPass[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
-
-                for (int i = 0; i < length; ++i)
-                {
-                    largest = std::max (largest, std::abs (expected.getSample (c, i)));
-                    difference = std::max (difference, std::abs (block.getSample (c, i) - expected.getSample (c, i)));
-                }
             }
-        }
-        EXPECT_GT (largest, 0.1f);
-        EXPECT_LT (difference, 1e-6f) << channels << " channels";
+        });
+        EXPECT_GT (drift.largest, 0.1f);
+        EXPECT_LT (drift.largestDifference, 1e-6f) << channels << " channels";
     }
 }
 
@@ -414,4 +406,67 @@ TEST (ToneFilters, StayStableAtEveryRateUpToTheHighest)
                 ASSERT_TRUE (std::isfinite (peak) && peak < 2.0f)
                     << rate << " Hz, " << characterNames[character] << "/" << focusNames[focus] << ": " << peak;
             }
+}
+
+TEST (FocusEmphasis, DcSettlesAtEachFocussDocumentedGain)
+{
+    struct Case { int focus; float effort; float expected; };
+    const Case cases[] = {
+        { Focuses::body, 0.0f, 1.0f + 0.56f * 0.46f },
+        { Focuses::body, 1.0f, 1.0f + 0.56f * 0.82f },
+        { Focuses::transient, 0.7f, 1.0f },
+        { Focuses::air, 0.0f, 1.0f - 0.12f * 0.46f },
+        { Focuses::air, 1.0f, 1.0f - 0.12f * 0.82f },
+        { Focuses::full, 0.5f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        FocusEmphasis focus;
+        const auto settings = FocusEmphasis::settingsFor (valuesAt (c.effort, Characters::warm, c.focus), 48000.0);
+        juce::AudioBuffer<float> buffer (2, 4800);
+        fill (buffer, 1.0f);
+        focus.process (buffer, settings);
+        EXPECT_NEAR (buffer.getSample (0, 4799), c.expected, 1e-4f) << c.focus << " @ " << c.effort;
+        EXPECT_NEAR (buffer.getSample (1, 4799), c.expected, 1e-4f) << c.focus << " @ " << c.effort;
+    }
+}
+
+TEST (FocusEmphasis, EachChannelKeepsItsOwnFiltersAcrossBlocks)
+{
+    // A stereo pass must give each channel exactly what a mono pass of that
+    // channel alone gives, block after block.
+    for (const auto focusMode : { Focuses::transient, Focuses::body, Focuses::air })
+    {
+        const auto settings = FocusEmphasis::settingsFor (valuesAt (0.8f, Characters::warm, focusMode), 48000.0);
+        FocusEmphasis stereo, left, right;
+
+        for (int block = 0; block < 3; ++block)
+        {
+            juce::AudioBuffer<float> both (2, 257);
+            fillMusicLike (both, 48000.0, block * 257);
+            juce::AudioBuffer<float> leftAlone (1, 257), rightAlone (1, 257);
+            leftAlone.copyFrom (0, 0, both, 0, 0, 257);
+            rightAlone.copyFrom (0, 0, both, 1, 0, 257);
+
+            stereo.process (both, settings);
+            left.process (leftAlone, settings);
+            right.process (rightAlone, settings);
+
+            EXPECT_EQ (std::memcmp (both.getReadPointer (0), leftAlone.getReadPointer (0), 257 * sizeof (float)), 0) << focusMode;
+            EXPECT_EQ (std::memcmp (both.getReadPointer (1), rightAlone.getReadPointer (0), 257 * sizeof (float)), 0) << focusMode;
+        }
+    }
+}
+
+TEST (FocusEmphasis, FullLeavesTheBlockBitIdentical)
+{
+    FocusEmphasis focus;
+    juce::AudioBuffer<float> buffer (2, 300), original (2, 300);
+    fillMusicLike (buffer, 48000.0);
+    original.makeCopyOf (buffer);
+    focus.process (buffer, FocusEmphasis::settingsFor (valuesAt (0.8f, Characters::warm, Focuses::full), 48000.0));
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), 300 * sizeof (float)), 0);
 }

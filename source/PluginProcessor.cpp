@@ -67,19 +67,20 @@ void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const auto spec = specFor (sampleRate, samplesPerBlock);
     preparedBlockSize = (int) spec.maximumBlockSize;
     dryBuffer.setSize (maxProcessedChannels, preparedBlockSize);
-    motionChorus.prepare (spec);
-    shaper.reset();
+    shaper.prepare (spec);
     toneFilters.prepare (spec);
+    motionChorus.prepare (spec);
+    characterEcho.prepare (spec);
+    spaceReverb.prepare (spec);
+    focusEmphasis.prepare (spec);
+    specialEffects.prepare (spec);
     glue.prepare (spec);
-    characterEcho.prepare (sampleRate);
-    spaceReverb.prepare (sampleRate);
-    focusEmphasis.reset();
-    loudnessMatch.reset();
-    analysis.reset();
-    modeCrossfade.prepare (sampleRate);
+    loudnessMatch.prepare (spec);
+    modeCrossfade.prepare (spec);
+    analysis.prepare (spec);
 
-    const auto snapshot = controls.read();
-    specialEffects.prepare (sampleRate, startFrom (snapshot));
+    // The glides, the output gain and the switched effects start where the controls stand.
+    startFrom (controls.read());
     stateRestored = false;
     playbackStarted = false;
 

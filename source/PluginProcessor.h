@@ -8,6 +8,7 @@
 #include "dsp/FocusEmphasis.h"
 #include "dsp/ModeCrossfade.h"
 #include "dsp/MotionChorus.h"
+#include "dsp/GlueCompressor.h"
 #include "dsp/OutputStage.h"
 #include "dsp/SpaceReverb.h"
 #include "dsp/SpecialEffects.h"

@@ -41,7 +41,8 @@ namespace
         explicit EffectsFixture (const EffectControls& startControls, double rate = 48000.0, juce::int64 seed = 42)
             : random (seed), sampleRate (rate)
         {
-            effects.prepare (sampleRate, valuesFor (startControls));
+            effects.prepare ({ sampleRate, 512, 2 });
+            effects.startRamps (valuesFor (startControls));
         }
 
         void run (juce::AudioBuffer<float>& buffer, const EffectControls& controls, double bpm = 120.0)

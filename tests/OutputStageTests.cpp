@@ -194,15 +194,16 @@ namespace
             chorus.prepare (spec);
             toneFilters.prepare (spec);
             glue.prepare (spec);
-            echo.prepare (sampleRate);
-            reverb.prepare (sampleRate);
-            crossfade.prepare (sampleRate);
+            echo.prepare (spec);
+            reverb.prepare (spec);
+            crossfade.prepare (spec);
             smoothed.jumpTo (snapshot);
             const auto values = BlockValues::from (smoothed, snapshot);
             outputGain.jumpTo (values.outputDb);
             lastCharacter = values.character;
             lastFocus = values.focus;
-            effects.prepare (sampleRate, values);
+            effects.prepare (spec);
+            effects.startRamps (values);
         }
 
         void process (juce::AudioBuffer<float>& buffer, const ControlSnapshot& snapshot)

@@ -66,7 +66,7 @@ TEST (CharacterEcho, SettingsExistOnlyForDeepAliveAndStrange)
 TEST (CharacterEcho, RepeatsCrossBetweenChannelsAfterTheDelay)
 {
     CharacterEcho echo;
-    echo.prepare (1000.0);   // 1 ms per sample keeps the numbers readable
+    echo.prepare ({ 1000.0, 20, 2 });   // 1 ms per sample keeps the numbers readable
     juce::AudioBuffer<float> buffer (2, 20);
     buffer.clear();
     buffer.setSample (0, 0, 1.0f);
@@ -91,7 +91,7 @@ TEST (CharacterEcho, FollowsItsDefinitionWithFeedbackInStereoAndMono)
     for (const int channels : { 2, 1 })
     {
         CharacterEcho echo;
-        echo.prepare (sampleRate);
+        echo.prepare ({ sampleRate, 900, 2 });
 
         juce::Random random (5);
         std::vector<double> line[2];
@@ -238,7 +238,7 @@ TEST (SpaceReverb, SoundsExactlyLikeJuceReverb)
     for (const auto& c : { Case { 48000.0, 2 }, Case { 44100.0, 2 }, Case { 48000.0, 1 } })
     {
         SpaceReverb ours;
-        ours.prepare (c.sampleRate);
+        ours.prepare ({ c.sampleRate, 1500, 2 });
         juce::Reverb reference;
         reference.setSampleRate (c.sampleRate);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -34,6 +35,7 @@ public:
 
     explicit AnalysisFeed (PublishedAnalysis targets) noexcept;
 
+    void prepare (const juce::dsp::ProcessSpec&) noexcept { reset(); }
     void reset() noexcept;
     void publishInputLevels (const juce::AudioBuffer<float>&) noexcept;
     void publishStage (float effort) noexcept;

@@ -20,10 +20,10 @@ std::optional<CharacterEcho::Settings> CharacterEcho::settingsFor (const BlockVa
     }
 }
 
-void CharacterEcho::prepare (double sampleRate)
+void CharacterEcho::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    currentSampleRate = sampleRate;
-    echoBuffer.setSize (2, std::max (1, (int) std::ceil (lineSeconds * sampleRate)));
+    currentSampleRate = spec.sampleRate;
+    echoBuffer.setSize (2, std::max (1, (int) std::ceil (lineSeconds * spec.sampleRate)));
     reset();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/BlockValues.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <optional>
 
@@ -15,7 +16,7 @@ public:
 
     static std::optional<Settings> settingsFor (const BlockValues&) noexcept;
 
-    void prepare (double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
     {

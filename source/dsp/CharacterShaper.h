@@ -4,6 +4,7 @@
 #include "FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_core/juce_core.h>
 
 // Per-sample waveshaper chosen by the character: the first colour of the chain.
@@ -42,6 +43,7 @@ public:
     // The Dusty noise shares the processor's one generator.
     explicit CharacterShaper (juce::Random& sharedRandom) noexcept : random (sharedRandom) {}
 
+    void prepare (const juce::dsp::ProcessSpec&) noexcept { reset(); }
     void reset() noexcept;
     void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 

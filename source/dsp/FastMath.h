@@ -4,9 +4,85 @@
 
 #include <cmath>
 
-// tanh and sin to within a few float roundings at a fraction of libm's cost:
-// the shaper needs one per sample. tanh comes for one value or four lanes,
-// with the same result either way.
+// The approximations the stages use in place of libm: exp, log and pow on
+// four lanes, exp on one value, tanh and sin. Each is within a few float
+// roundings at a fraction of libm's cost.
+
+// e^x to about one float rounding: 2^n by the exponent bits times a short
+// series for the rest (|r| <= ln 2 / 2). x is limited to where e^x is a
+// normal float; the stages never go near those ends.
+inline FloatLanes expLanes (FloatLanes x) noexcept
+{
+    constexpr float log2e = 1.44269504088896341f;
+    constexpr float ln2High = 0.693359375f, ln2Low = -2.12194440e-4f;
+    constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
+
+    x = x < -87.0f ? broadcast (-87.0f) : x;
+    x = x > 88.0f ? broadcast (88.0f) : x;
+
+    const auto n = (x * log2e + roundingShift) - roundingShift;
+    auto r = x - n * ln2High;
+    r = r - n * ln2Low;
+
+    const auto r2 = r * r;
+    auto series = 1.9875691500e-4f * r + 1.3981999507e-3f;
+    series = series * r + 8.3334519073e-3f;
+    series = series * r + 4.1665795894e-2f;
+    series = series * r + 1.6666665459e-1f;
+    series = series * r + 5.0000001201e-1f;
+    series = series * r2 + r + 1.0f;
+
+    const auto scaleBits = (__builtin_convertvector (n, IntLanes) + 127) << 23;
+    return series * (FloatLanes) scaleBits;
+}
+
+// ln x for positive, normal, finite x, to about one float rounding: the
+// exponent from the bits and a series for the mantissa around 1.
+inline FloatLanes logLanes (FloatLanes x) noexcept
+{
+    constexpr float sqrtHalf = 0.707106781186547524f;
+    constexpr float ln2High = 0.693359375f, ln2Low = -2.12194440e-4f;
+
+    const auto bits = (IntLanes) x;
+    auto exponent = ((bits >> 23) & 0xff) - 126;
+    const auto mantissa = (FloatLanes) ((bits & 0x007fffff) | 0x3f000000);   // in [0.5, 1)
+
+    // Centre the mantissa on 1: below sqrt(1/2) it is doubled and the exponent lowered.
+    const auto low = mantissa < sqrtHalf;
+    exponent = exponent + low;
+    const auto m = low ? (mantissa + mantissa) - 1.0f : mantissa - 1.0f;
+    const auto e = __builtin_convertvector (exponent, FloatLanes);
+
+    const auto m2 = m * m;
+    auto series = 7.0376836292e-2f * m - 1.1514610310e-1f;
+    series = series * m + 1.1676998740e-1f;
+    series = series * m - 1.2420140846e-1f;
+    series = series * m + 1.4249322787e-1f;
+    series = series * m - 1.6668057665e-1f;
+    series = series * m + 2.0000714765e-1f;
+    series = series * m - 2.4999993993e-1f;
+    series = series * m + 3.3333331174e-1f;
+    series = series * m * m2;
+
+    series = series + e * ln2Low;
+    series = series - 0.5f * m2;
+    return (m + series) + e * ln2High;
+}
+
+// base^power for positive, normal, finite bases and moderate results.
+inline FloatLanes powLanes (FloatLanes base, float power) noexcept
+{
+    return expLanes (power * logLanes (base));
+}
+
+// e^x for one value, by the lanes' arithmetic: the same result as in a lane.
+inline float fastExp (float x) noexcept
+{
+    return expLanes (broadcast (x))[0];
+}
+
+// tanh for one value or four lanes, with the same result either way; the
+// shaper needs one per sample.
 
 namespace fast_math_detail
 {

@@ -3,6 +3,7 @@
 #include "engine/BlockValues.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Adds back one band (transients, body or air) built from two one-pole low-passes.
 class FocusEmphasis
@@ -13,6 +14,7 @@ public:
 
     static Settings settingsFor (const BlockValues&, double sampleRate) noexcept;
 
+    void prepare (const juce::dsp::ProcessSpec&) noexcept { reset(); }
     void reset() noexcept;
     void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 

@@ -9,9 +9,9 @@ int ModeCrossfade::lengthFor (double sampleRate) noexcept
     return std::max (1, (int) std::lround (sampleRate * 0.008));
 }
 
-void ModeCrossfade::prepare (double sampleRate) noexcept
+void ModeCrossfade::prepare (const juce::dsp::ProcessSpec& spec) noexcept
 {
-    declickLength = lengthFor (sampleRate);
+    declickLength = lengthFor (spec.sampleRate);
     declickRemaining = 0;
     declickHeld[0] = declickHeld[1] = 0.0f;
     lastOutputSample[0] = lastOutputSample[1] = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Hides a change of character or focus: the first 8 ms after the change rise
 // from the previous block's last output sample to the new signal.
@@ -9,7 +10,7 @@ class ModeCrossfade
 public:
     static int lengthFor (double sampleRate) noexcept;
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (const juce::dsp::ProcessSpec&) noexcept;
     void start (double sampleRate) noexcept;
     // Fades the start of the block, then remembers its last samples.
     void process (juce::AudioBuffer<float>&) noexcept;

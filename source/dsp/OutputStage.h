@@ -4,30 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// The end of the chain: glue, width, loudness match, peak guard, output gain
-// and the dry/wet mix, each a small stage of its own.
-
-// JUCE's compressor (peak ballistics, then the gain (env / threshold)^(1/ratio - 1)
-// above the threshold), with the gains of a run of samples worked out four at
-// a time: the power per sample and channel was the most costly sum of the chain.
-class GlueCompressor
-{
-public:
-    struct Settings { float thresholdDb, ratio, attackMs, releaseMs; };
-
-    static Settings settingsFor (const BlockValues&) noexcept;
-
-    void prepare (const juce::dsp::ProcessSpec&);
-    void reset() noexcept { envelope[0] = envelope[1] = 0.0f; }
-    void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
-
-private:
-    // juce::dsp::BallisticsFilter's coefficient for a time in milliseconds.
-    float ballisticsCoefficient (float timeMs) const noexcept;
-
-    double sampleRate = 44100.0;
-    float envelope[2] {};
-};
+// The end of the chain after the glue: width, loudness match, peak guard,
+// output gain and the dry/wet mix, each a small stage of its own.
 
 struct StereoWidth
 {
@@ -44,6 +22,7 @@ public:
     static float levelOf (const juce::AudioBuffer<float>&) noexcept;
     static float targetGain (float dryLevel, float wetLevel) noexcept;
 
+    void prepare (const juce::dsp::ProcessSpec&) noexcept { reset(); }
     void reset() noexcept { loudnessGain = 1.0f; }
     void process (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& dry) noexcept;
     float currentGain() const noexcept { return loudnessGain; }

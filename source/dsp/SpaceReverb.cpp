@@ -31,9 +31,9 @@ juce::Reverb::Parameters SpaceReverb::settingsFor (const BlockValues& v) noexcep
     return p;
 }
 
-void SpaceReverb::prepare (double sampleRate)
+void SpaceReverb::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const auto rate = (int) sampleRate;
+    const auto rate = (int) spec.sampleRate;
     const auto combLength = [rate] (size_t channel, size_t j) { return scaledLength (rate, combTunings[j] + (int) channel * stereoSpread); };
     const auto allPassLength = [rate] (size_t channel, size_t j) { return scaledLength (rate, allPassTunings[j] + (int) channel * stereoSpread); };
 
@@ -70,7 +70,7 @@ void SpaceReverb::prepare (double sampleRate)
         run->assign ((size_t) runLength, 0.0f);
 
     for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
-        smoother->reset (sampleRate, 0.01);
+        smoother->reset (spec.sampleRate, 0.01);
 
     reset();
 }

@@ -4,6 +4,7 @@
 #include "Lanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <vector>
@@ -22,10 +23,10 @@ public:
     SpaceReverb()
     {
         setParameters ({});
-        prepare (44100.0);
+        prepare ({ 44100.0, 512, 2 });
     }
 
-    void prepare (double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
     void process (juce::AudioBuffer<float>&, const juce::Reverb::Parameters&) noexcept;
 

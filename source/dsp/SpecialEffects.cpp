@@ -53,10 +53,10 @@ SpecialEffects::Settings SpecialEffects::settingsFor (const BlockValues& v, doub
     return s;
 }
 
-void SpecialEffects::prepare (double sampleRate, const BlockValues& values)
+void SpecialEffects::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    currentSampleRate = sampleRate;
-    captureSize = captureSizeFor (sampleRate);
+    currentSampleRate = spec.sampleRate;
+    captureSize = captureSizeFor (spec.sampleRate);
     captureBuffer.setSize (2, captureSize + 1);
     captureBuffer.clear();
     captureWriteIndex = 0;
@@ -66,7 +66,7 @@ void SpecialEffects::prepare (double sampleRate, const BlockValues& values)
     glitchDirection = 1;
     glitchRatio = 1.0f;
 
-    startRamps (values);
+    reverseRamp = glitchRamp = microRamp = 0.0f;
     microLoop.reset();
 }
 

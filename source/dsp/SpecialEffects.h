@@ -4,6 +4,7 @@
 #include "MicroLoop.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_core/juce_core.h>
 
 // Reverse grain, glitch and micro loop, in one per-sample pass over a capture
@@ -30,7 +31,8 @@ public:
     // The effects' events draw from the processor's one generator.
     explicit SpecialEffects (juce::Random& sharedRandom) noexcept : random (sharedRandom) {}
 
-    void prepare (double sampleRate, const BlockValues&);
+    // Every effect silent until startRamps.
+    void prepare (const juce::dsp::ProcessSpec&);
     // A switch that is on when playback starts is heard at once, not faded in.
     void startRamps (const BlockValues&) noexcept;
     void process (juce::AudioBuffer<float>&, const BlockValues&, double hostBpm) noexcept;

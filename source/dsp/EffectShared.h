@@ -40,6 +40,13 @@ private:
     float lastRamp = 0.0f, lastGain = 0.0f;
 };
 
+// The Hann window's value at a position of a window `length` samples long.
+inline float hannAt (float position, int length) noexcept
+{
+    const auto phase = length > 1 ? position / (float) (length - 1) : 0.0f;
+    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * phase);
+}
+
 // q brought into 0..length by adding or subtracting length as often as needed.
 inline float wrapPosition (float q, float length) noexcept
 {

@@ -1,29 +1,23 @@
 #pragma once
 
 #include "engine/BlockValues.h"
+#include "CaptureRing.h"
+#include "EffectSettings.h"
+#include "GlitchSlicer.h"
 #include "MicroLoop.h"
+#include "ReverseGrain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_core/juce_core.h>
 
-// Reverse grain, glitch and micro loop, in one per-sample pass over a capture
-// ring of the recent audio. Each switch fades its effect in and out over 35 ms.
+// Reverse grain, glitch and micro loop, three peers in one per-sample pass
+// over a capture ring of the recent audio. Each switch fades its effect in
+// and out over 35 ms.
 class SpecialEffects
 {
 public:
-    struct Settings
-    {
-        bool reverseOn = false, glitchOn = false, microOn = false;
-        float revC = 0, glC = 0;   // the reverse and glitch amounts through amountCurve, 0..1
-        int grainLength = 256;
-        float revWet = 0, glWet = 0, rampStep = 1;
-        float sliceMinMs = 66, sliceMaxMs = 222, reachSeconds = 0.14f, reverseChance = 0.05f;
-        float glitchBase = 0.58f;
-        bool glitchWide = false;
-        float gapMs = 760;
-        MicroLoop::Settings micro;
-    };
+    using Settings = EffectSettings;
 
     static int captureSizeFor (double sampleRate) noexcept;
     static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
@@ -37,28 +31,22 @@ public:
     void startRamps (const BlockValues&) noexcept;
     void process (juce::AudioBuffer<float>&, const BlockValues&, double hostBpm) noexcept;
 
-    int getCaptureSize() const noexcept { return captureSize; }
+    int getCaptureSize() const noexcept { return capture.size(); }
     float getRamp (int effect) const noexcept { return effect == 0 ? reverseRamp : (effect == 1 ? glitchRamp : microRamp); }
-    int getGlitchCountdown() const noexcept { return glitchCountdown; }
-    int getGlitchSlicePosition() const noexcept { return glitchSlicePosition; }
-    int getGlitchSliceLength() const noexcept { return glitchSliceLength; }
-    int getGlitchDirection() const noexcept { return glitchDirection; }
-    float getGlitchRatio() const noexcept { return glitchRatio; }
+    int getGlitchCountdown() const noexcept { return glitch.getCountdown(); }
+    int getGlitchSlicePosition() const noexcept { return glitch.getSlicePosition(); }
+    int getGlitchSliceLength() const noexcept { return glitch.getSliceLength(); }
+    int getGlitchDirection() const noexcept { return glitch.getDirection(); }
+    float getGlitchRatio() const noexcept { return glitch.getRatio(); }
     const MicroLoop& getMicroLoop() const noexcept { return microLoop; }
 
 private:
-    void scheduleGlitch (const Settings&, bool glitchActive) noexcept;
-    void record (const float* const* channels, int numChannels, int numSamples) noexcept;
-
     juce::Random& random;
     double currentSampleRate = 44100.0;
-    juce::AudioBuffer<float> captureBuffer;   // captureSize samples and the copy of the first (writeRing)
-    int captureSize = 0, captureWriteIndex = 0;
+    CaptureRing capture;
     float reverseRamp = 0, glitchRamp = 0, microRamp = 0;
     RampGain reverseGain, glitchGain, microGain;
-    float grainPosition = 0;
-    int glitchCountdown = 0, glitchSlicePosition = 0, glitchSliceLength = 0, glitchSliceStart = 0;
-    int glitchDirection = 1;
-    float glitchRatio = 1.0f;
+    ReverseGrain reverseGrain;
+    GlitchSlicer glitch;
     MicroLoop microLoop;
 };

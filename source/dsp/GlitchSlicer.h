@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CaptureRing.h"
+#include "EffectSettings.h"
+
+#include <juce_core/juce_core.h>
+
+// Cuts slices from the capture after random gaps and plays each once,
+// forwards or backwards, at a musical speed, under a Hann window.
+class GlitchSlicer
+{
+public:
+    static constexpr int minimumSliceLength = 96;
+
+    struct SampleValues
+    {
+        bool running = false;
+        float read = 0.0f, gain = 0.0f;
+    };
+
+    void reset() noexcept;
+
+    // Counts down to the next slice and cuts it; a silent switch starts afresh.
+    void schedule (const EffectSettings&, bool active, float ramp, juce::Random&, double sampleRate, const CaptureRing&) noexcept;
+    SampleValues sampleValues (bool active, float mix) const noexcept;
+
+    float processChannel (float y, const SampleValues& v, const float* ring, int ringSize) const noexcept
+    {
+        return v.running ? y + (readRing (ring, ringSize, v.read) - y) * v.gain : y;
+    }
+
+    void advance (float ramp) noexcept
+    {
+        if (ramp > rampFloor && glitchSlicePosition >= 1)
+            glitchSlicePosition = glitchSlicePosition >= glitchSliceLength ? 0 : glitchSlicePosition + 1;
+    }
+
+    int getCountdown() const noexcept { return glitchCountdown; }
+    int getSlicePosition() const noexcept { return glitchSlicePosition; }
+    int getSliceLength() const noexcept { return glitchSliceLength; }
+    int getDirection() const noexcept { return glitchDirection; }
+    float getRatio() const noexcept { return glitchRatio; }
+
+private:
+    int glitchCountdown = 0, glitchSlicePosition = 0, glitchSliceLength = 0, glitchSliceStart = 0;
+    int glitchDirection = 1;
+    float glitchRatio = 1.0f;
+};

@@ -47,13 +47,32 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
                                           .withTitle (title).withMessage (message).withButton ("OK"), nullptr);
     };
 
+    // The children are added in the order they stack: later ones lie on top.
+    setUpWindow();
+    addKnobsAndSliders();
+    addModeButtons();
+    addDice();
+    addEffectSwitches();
+    addPresetBarAndFlip();
+    addAmountReadouts();
+    finishChildren();
+
+    updateChoiceButtons();
+    startTimer (refreshMs);
+}
+
+void OrlaventAudioProcessorEditor::setUpWindow()
+{
     // The panel picture covers every pixel: nothing behind needs painting.
     setOpaque (true);
     setSize (baseWidth, baseHeight);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+}
 
+void OrlaventAudioProcessorEditor::addKnobsAndSliders()
+{
     configureKnob (macroKnob, "");
     macroKnob.setName (StyleKeys::macroKnob);
     macroKnob.setNumDecimalPlacesToDisplay (0);
@@ -71,67 +90,68 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     for (auto* slider : { &reverseAmountSlider, &glitchAmountSlider, &microAmountSlider })
         configureAmountSlider (*slider);
 
-    for (auto* slider : sliders())
-        slider->onDragStart = [this] { flip.disengageFlip(); };
-
-    // Ranges and steps come with each slider's attachment, from the parameter table.
-
-    auto& parameters = processorRef.parameters;
-    effortAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::effort, macroKnob);
-    motionAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::motion, motionKnob);
-    spaceAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::space, spaceKnob);
-    glueAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::glue, glueKnob);
-    widthAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::width, widthKnob);
-    outputAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::output, outputKnob);
-    reverseAmountAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::reverseAmount, reverseAmountSlider);
-    glitchAmountAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::glitchAmount, glitchAmountSlider);
-    microAmountAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::microAmount, microAmountSlider);
-
-    for (auto* knob : { &motionKnob, &spaceKnob, &glueKnob, &widthKnob })
-        knob->textFromValueFunction = percentText;
-
-    // Screen readers and hosts name each control by its parameter.
+    // Ranges, steps and value texts come with each slider's attachment, from
+    // the parameter table; screen readers and hosts name each by its parameter.
     const char* sliderIds[] { ParameterIds::effort, ParameterIds::motion, ParameterIds::space, ParameterIds::glue,
                               ParameterIds::width, ParameterIds::output, ParameterIds::reverseAmount,
                               ParameterIds::glitchAmount, ParameterIds::microAmount };
     for (size_t i = 0; i < std::size (sliderIds); ++i)
-        sliders()[i]->setTitle (findParameterSpec (sliderIds[i])->name);
+    {
+        auto* slider = sliders()[i];
+        sliderAttachments[i] = std::make_unique<SliderAttachment> (processorRef.parameters, sliderIds[i], *slider);
+        slider->setTitle (findParameterSpec (sliderIds[i])->name);
+        slider->onDragStart = [this] { flip.disengageFlip(); };
+    }
 
-    for (size_t i = 0; i < characterButtons.size(); ++i)
-        characterButtons[i].setButtonText (characterNames[(int) i]);
-    for (size_t i = 0; i < focusButtons.size(); ++i)
-        focusButtons[i].setButtonText (focusNames[(int) i]);
+    for (auto* knob : { &motionKnob, &spaceKnob, &glueKnob, &widthKnob })
+        knob->textFromValueFunction = percentText;
+}
 
-    for (auto* group : { characterButtons.data(), focusButtons.data() })
-        for (auto* button = group; button != group + (group == characterButtons.data() ? 6 : 4); ++button)
+void OrlaventAudioProcessorEditor::addModeButtons()
+{
+    const auto addGroup = [this] (auto& buttons, const juce::StringArray& names, const char* parameterId)
+    {
+        for (size_t i = 0; i < buttons.size(); ++i)
         {
-            addAndMakeVisible (*button);
-            configureTextButton (*button, darkButton);
-            button->setTitle (button->getButtonText());
-            button->setName (StyleKeys::modeButton);
+            auto& button = buttons[i];
+            button.setButtonText (names[(int) i]);
+            addAndMakeVisible (button);
+            configureTextButton (button, darkButton);
+            button.setTitle (button.getButtonText());
+            button.setName (StyleKeys::modeButton);
+            button.onClick = [this, parameterId, i] { selectChoice (parameterId, (int) i); };
         }
+    };
+    addGroup (characterButtons, characterNames, ParameterIds::character);
+    addGroup (focusButtons, focusNames, ParameterIds::focus);
+}
 
+void OrlaventAudioProcessorEditor::addDice()
+{
     addAndMakeVisible (diceButton);
     diceButton.setTitle ("Surprise Dice");
     diceButton.onRoll = [this] { rollDice(); };
+}
 
-    for (auto* power : powerButtons())
+void OrlaventAudioProcessorEditor::addEffectSwitches()
+{
+    const char* switchIds[] { ParameterIds::reverseGrain, ParameterIds::glitch, ParameterIds::microLoop };
+    for (size_t i = 0; i < powerButtons().size(); ++i)
     {
+        auto* power = powerButtons()[i];
         addAndMakeVisible (*power);
         configureTextButton (*power, darkButton);
         power->setClickingTogglesState (true);
         power->setTitle (power->getButtonText());
         power->setName (StyleKeys::powerToggle);
         power->setButtonText ("");
-    }
-
-    reverseGrainAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::reverseGrain, reversePowerButton);
-    glitchAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::glitch, glitchPowerButton);
-    microLoopAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::microLoop, microPowerButton);
-
-    for (auto* power : powerButtons())
+        switchAttachments[i] = std::make_unique<ButtonAttachment> (processorRef.parameters, switchIds[i], *power);
         power->onClick = [this] { flip.disengageFlip(); };
+    }
+}
 
+void OrlaventAudioProcessorEditor::addPresetBarAndFlip()
+{
     configureTextButton (prevPresetButton, darkButton);
     configureTextButton (nextPresetButton, darkButton);
     configureTextButton (savePresetButton, warmButton);
@@ -139,8 +159,11 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
         addAndMakeVisible (*button);
     prevPresetButton.setTitle ("Previous preset");
     nextPresetButton.setTitle ("Next preset");
-
     savePresetButton.setTitle ("Save preset");
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    savePresetButton.onClick = [this] { showSavePresetDialog(); };
+
     configureTextButton (flipButton, warmButton);
     flipButton.setTitle ("FLIP");
     flipButton.setName (StyleKeys::flipButton);
@@ -149,14 +172,6 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     flipButton.onClick = [this] { flip.press(); };
     flip.onButtonLit = [this] (bool lit) { flipButton.setToggleState (lit, juce::dontSendNotification); };
     flip.onChoicesWritten = [this] { updateChoiceButtons(); };
-
-    for (size_t i = 0; i < characterButtons.size(); ++i)
-        characterButtons[i].onClick = [this, i] { selectChoice (ParameterIds::character, (int) i); };
-    for (size_t i = 0; i < focusButtons.size(); ++i)
-        focusButtons[i].onClick = [this, i] { selectChoice (ParameterIds::focus, (int) i); };
-    prevPresetButton.onClick = [this] { stepPreset (-1); };
-    nextPresetButton.onClick = [this] { stepPreset (1); };
-    savePresetButton.onClick = [this] { showSavePresetDialog(); };
 
     addAndMakeVisible (presetBox);
     presetBox.setLookAndFeel (&knobLookAndFeel);
@@ -167,11 +182,17 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
     presetBox.onChange = [this] { presetChosen(); };
     shownProgram = processorRef.getCurrentProgram();
     refreshPresetList (processorRef.getProgramName (shownProgram));
+}
 
+void OrlaventAudioProcessorEditor::addAmountReadouts()
+{
     configureLabel (reverseAmountLabel);
     configureLabel (glitchAmountLabel);
     configureLabel (microAmountLabel);
+}
 
+void OrlaventAudioProcessorEditor::finishChildren()
+{
     // Controls redraw only when they change, not with every refresh of the displays.
     // A click leaves the keyboard focus where it was, so that Return or Space
     // never repeats the last click (a dice roll cannot be undone); Tab still
@@ -185,9 +206,6 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
 
     // Shows the FLIP and dice explanations.
     addChildComponent (tooltipWindow);
-
-    updateChoiceButtons();
-    startTimer (refreshMs);
 }
 
 OrlaventAudioProcessorEditor::~OrlaventAudioProcessorEditor()

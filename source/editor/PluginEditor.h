@@ -106,6 +106,16 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
+    // The constructor's steps.
+    void setUpWindow();
+    void addKnobsAndSliders();
+    void addModeButtons();
+    void addDice();
+    void addEffectSwitches();
+    void addPresetBarAndFlip();
+    void addAmountReadouts();
+    void finishChildren();
+
     void configureKnob (juce::Slider&, const juce::String& suffix);
     void configureAmountSlider (juce::Slider&);
     void configureTextButton (juce::TextButton&, juce::Colour buttonColour);
@@ -122,9 +132,9 @@ private:
     std::array<juce::Slider*, 9> sliders();
     std::array<juce::TextButton*, 3> powerButtons();
 
-    std::unique_ptr<SliderAttachment> effortAttachment, motionAttachment, spaceAttachment, glueAttachment, widthAttachment,
-                                      outputAttachment, reverseAmountAttachment, glitchAmountAttachment, microAmountAttachment;
-    std::unique_ptr<ButtonAttachment> reverseGrainAttachment, glitchAttachment, microLoopAttachment;
+    // In the order of sliders() and powerButtons().
+    std::array<std::unique_ptr<SliderAttachment>, 9> sliderAttachments;
+    std::array<std::unique_ptr<ButtonAttachment>, 3> switchAttachments;
 
     // The picture with its slot panels never moves: rendered once per size and pixel scale.
     juce::Image stillPanel;

@@ -107,7 +107,9 @@ TEST_F (EditorFixture, EveryTextFitsItsAreaAndStaysLegibleAtEverySize)
         const auto diceScale = (float) editor->diceButton.getWidth() / 275.0f;
 
         std::vector<std::pair<PanelText, float>> painted;
-        for (const auto& text : OrlaventAudioProcessorEditor::paintedTexts())
+        for (const auto& text : EffectReadoutPainter::texts())
+            painted.emplace_back (text, scale);
+        for (const auto& text : MeterPainter::letters())
             painted.emplace_back (text, scale);
         for (const auto& text : SurpriseDiceButton::paintedTexts())
             painted.emplace_back (text, diceScale);
@@ -172,13 +174,13 @@ TEST_F (EditorFixture, KnobsAndButtonsAreDrawnWhole)
 
 TEST_F (EditorFixture, MeterLettersAndAnalyzerBarsSitCentred)
 {
-    const auto columns = OrlaventAudioProcessorEditor::meterColumns();
-    const auto texts = OrlaventAudioProcessorEditor::paintedTexts();
+    const auto columns = MeterPainter::columns();
+    const auto letters = MeterPainter::letters();
     const auto meters = OrlaventAudioProcessorEditor::displayAreas()[3];
     const juce::Rectangle<float> housing (915, 520, 71, 126);
     for (size_t channel = 0; channel < 2; ++channel)
     {
-        const auto letter = texts[3 + channel].area;
+        const auto letter = letters[channel].area;
         const auto meterCase = columns[channel].expanded (3.0f, 4.0f);
         EXPECT_FALSE (letter.intersects (meterCase)) << "the letter covers the clip segments";
         EXPECT_NEAR (letter.getCentreX(), columns[channel].getCentreX(), 0.01f);
@@ -186,13 +188,13 @@ TEST_F (EditorFixture, MeterLettersAndAnalyzerBarsSitCentred)
     }
     // Left and right, and top and bottom, the housing leaves the same room round meters and letters.
     const auto occupied = columns[0].expanded (3.0f, 4.0f).getUnion (columns[1].expanded (3.0f, 4.0f))
-                              .getUnion (texts[3].area).getUnion (texts[4].area);
+                              .getUnion (letters[0].area).getUnion (letters[1].area);
     EXPECT_NEAR (occupied.getX() - housing.getX(), housing.getRight() - occupied.getRight(), 1.0f);
     EXPECT_NEAR (occupied.getY() - housing.getY(), housing.getBottom() - occupied.getBottom(), 1.5f);
 
     // The 32 bars (8.76 units wide) leave the same strip left and right of the 76..546 frame.
-    const auto left = OrlaventAudioProcessorEditor::spectrumBarCentre (0) - 4.38f - 76.0f;
-    const auto right = 546.0f - (OrlaventAudioProcessorEditor::spectrumBarCentre (31) + 4.38f);
+    const auto left = SpectrumPainter::barCentre (0) - 4.38f - 76.0f;
+    const auto right = 546.0f - (SpectrumPainter::barCentre (31) + 4.38f);
     EXPECT_NEAR (left, right, 0.5f);
 }
 

@@ -24,14 +24,14 @@ namespace
 
 TEST (Painting, EffectReadoutAndMeterScale)
 {
-    EXPECT_EQ (OrlaventAudioProcessorEditor::effectReadoutText (0.0f), "100%");
-    EXPECT_EQ (OrlaventAudioProcessorEditor::effectReadoutText (0.37f), "163%");
-    EXPECT_EQ (OrlaventAudioProcessorEditor::effectReadoutText (1.0f), "340%");
+    EXPECT_EQ (EffectReadoutPainter::readoutText (0.0f), "100%");
+    EXPECT_EQ (EffectReadoutPainter::readoutText (0.37f), "163%");
+    EXPECT_EQ (EffectReadoutPainter::readoutText (1.0f), "340%");
 
     struct Case { float db; int segments; };
     for (const auto& c : { Case { 6.0f, 18 }, Case { 3.0f, 18 }, Case { -60.0f, 0 }, Case { -56.5f, 1 }, Case { -61.0f, 0 },
                            Case { std::numeric_limits<float>::quiet_NaN(), 0 } })
-        EXPECT_EQ (OrlaventAudioProcessorEditor::litMeterSegments (c.db), c.segments) << c.db;
+        EXPECT_EQ (MeterPainter::litSegments (c.db), c.segments) << c.db;
 }
 
 TEST (Painting, MeterLightsItsSegmentsOnPixels)
@@ -44,7 +44,7 @@ TEST (Painting, MeterLightsItsSegmentsOnPixels)
         juce::Image image (juce::Image::RGB, 40, 120, true);
         {
             juce::Graphics g (image);
-            OrlaventAudioProcessorEditor::drawMeter (g, area, db);
+            MeterPainter::drawMeter (g, area, db);
         }
 
         int litOnPixels = 0;
@@ -59,15 +59,15 @@ TEST (Painting, MeterLightsItsSegmentsOnPixels)
 
 TEST (Painting, SilenceDrawsFlatDisplays)
 {
-    EXPECT_EQ (OrlaventAudioProcessorEditor::spectrumBarTop (0.0f), 636.0f);
-    EXPECT_EQ (OrlaventAudioProcessorEditor::spectrumBarTop (1.0f), 530.0f);
-    EXPECT_EQ (OrlaventAudioProcessorEditor::spectrumBarTop (3.0f), 530.0f);
-    EXPECT_FALSE (OrlaventAudioProcessorEditor::spectrumBarHasCap (0.0f));
-    EXPECT_FALSE (OrlaventAudioProcessorEditor::spectrumBarHasCap (0.12f));
-    EXPECT_TRUE (OrlaventAudioProcessorEditor::spectrumBarHasCap (std::nextafter (0.12f, 1.0f)));
-    EXPECT_EQ (OrlaventAudioProcessorEditor::scopeTraceY (0.0f), 583.0f);
-    EXPECT_NEAR (OrlaventAudioProcessorEditor::scopeTraceY (1.0f), 583.0f - 48.8f, 1e-4f);
-    EXPECT_NEAR (OrlaventAudioProcessorEditor::scopeTraceY (-7.0f), 583.0f + 48.8f, 1e-4f);
+    EXPECT_EQ (SpectrumPainter::barTop (0.0f), 636.0f);
+    EXPECT_EQ (SpectrumPainter::barTop (1.0f), 530.0f);
+    EXPECT_EQ (SpectrumPainter::barTop (3.0f), 530.0f);
+    EXPECT_FALSE (SpectrumPainter::barHasCap (0.0f));
+    EXPECT_FALSE (SpectrumPainter::barHasCap (0.12f));
+    EXPECT_TRUE (SpectrumPainter::barHasCap (std::nextafter (0.12f, 1.0f)));
+    EXPECT_EQ (ScopePainter::traceY (0.0f), 583.0f);
+    EXPECT_NEAR (ScopePainter::traceY (1.0f), 583.0f - 48.8f, 1e-4f);
+    EXPECT_NEAR (ScopePainter::traceY (-7.0f), 583.0f + 48.8f, 1e-4f);
 }
 
 TEST_F (PaintFixture, ScopeTraceFollowsTheSamplesOnPixels)
@@ -82,7 +82,7 @@ TEST_F (PaintFixture, ScopeTraceFollowsTheSamplesOnPixels)
     for (auto& point : processor.scopeRight)
         point.store (0.5f);
     auto raised = paintBackground();
-    const auto y = juce::roundToInt (OrlaventAudioProcessorEditor::scopeTraceY (0.5f));
+    const auto y = juce::roundToInt (ScopePainter::traceY (0.5f));
     EXPECT_GT (brightnessAt (raised, 1150, y), brightnessAt (raised, 1150, 583) + 0.2f);
 }
 

@@ -1,6 +1,6 @@
-// The editor's painting: the panel picture, the slot panels, the EFFECT
-// readout, the spectrum analyzer, the oscilloscope and the output meters, all
-// in the 1448 x 1051 design space scaled to the window.
+// The editor's painting: the panel picture and the slot panels, kept as one
+// still image, and the four displays over them, in the 1448 x 1051 design
+// space scaled to the window.
 #include "PluginEditor.h"
 
 namespace
@@ -8,42 +8,12 @@ namespace
     using juce::Colour;
     using Rect = juce::Rectangle<float>;
 
-    using Palette::cream;
-    using Palette::amber;
-
-    const juce::PathStrokeType buttStroke (float width)
-    {
-        return { width, juce::PathStrokeType::curved, juce::PathStrokeType::butt };
-    }
-
     void fillSlotPanel (juce::Graphics& g, Rect r, float corner)
     {
         juce::ColourGradient gradient (Colour (0xff0c312f), r.getTopLeft(), Colour (0xff051c1d), r.getBottomRight(), false);
         gradient.addColour (0.48, Colour (0xff082625));
         g.setGradientFill (gradient);
         g.fillRoundedRectangle (r, corner);
-    }
-
-    void drawDisplayFrame (juce::Graphics& g, Rect r)
-    {
-        g.setColour (Colour (0xe6000000));
-        g.fillRoundedRectangle (r.expanded (4.0f), 8.0f);
-        juce::ColourGradient gradient (Colour (0xff083a37), r.getX(), r.getY(), Colour (0xff011417), r.getX(), r.getBottom(), false);
-        gradient.addColour (0.45, Colour (0xff042a29));
-        g.setGradientFill (gradient);
-        g.fillRoundedRectangle (r, 5.0f);
-        g.setColour (Colour (0x477ed0b6));
-        g.drawRoundedRectangle (r, 5.0f, 1.0f);
-    }
-
-    void drawGrid (juce::Graphics& g, Colour colour, std::initializer_list<int> xs, std::initializer_list<int> ys,
-                   float lineLeft, float lineWidth)
-    {
-        g.setColour (colour);
-        for (const auto x : xs)
-            g.fillRect (Rect ((float) x, 525.0f, 1.0f, 116.0f));
-        for (const auto y : ys)
-            g.fillRect (Rect (lineLeft, (float) y, lineWidth, 1.0f));
     }
 
     struct SlotPanel { Rect r; float corner; };
@@ -55,37 +25,6 @@ namespace
         { { 1229, 293, 147, 64 }, 9 },
         { { 220, 697, 249, 52 }, 8 }, { { 666, 697, 253, 52 }, 8 }, { { 1143, 697, 248, 52 }, 8 },
     };
-
-    constexpr float spectrumFloor = 636.0f, spectrumHeight = 106.0f;
-    constexpr float scopeCentre = 583.0f, scopeScale = 48.8f;
-}
-
-juce::String OrlaventAudioProcessorEditor::effectReadoutText (float effort)
-{
-    return juce::String (juce::roundToInt (100.0f + 240.0f * std::pow (juce::jlimit (0.0f, 1.0f, effort), 1.35f))) + "%";
-}
-
-float OrlaventAudioProcessorEditor::spectrumBarTop (float level)
-{
-    return spectrumFloor - spectrumHeight * std::pow (juce::jlimit (0.0f, 1.0f, level), 0.48f);
-}
-
-bool OrlaventAudioProcessorEditor::spectrumBarHasCap (float level)
-{
-    return juce::jlimit (0.0f, 1.0f, level) > 0.12f;
-}
-
-float OrlaventAudioProcessorEditor::scopeTraceY (float sample)
-{
-    return scopeCentre - scopeScale * juce::jlimit (-1.0f, 1.0f, sample);
-}
-
-int OrlaventAudioProcessorEditor::litMeterSegments (float levelDb)
-{
-    if (! (levelDb >= -60.0f))
-        return 0;
-
-    return juce::jlimit (0, 18, juce::roundToInt (18.0f * (std::min (levelDb, 3.0f) + 60.0f) / 63.0f));
 }
 
 std::vector<juce::Rectangle<float>> OrlaventAudioProcessorEditor::slotPanelAreas()
@@ -131,31 +70,30 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight));
 
-    drawEffectReadout (g);
-    drawSpectrum (g);
-    drawScope (g);
+    const auto values = readDisplayValues();
+    EffectReadoutPainter::paint (g, values);
+    SpectrumPainter::paint (g, values);
+    ScopePainter::paint (g, values);
+    MeterPainter::paint (g, values);
+}
 
-    g.setColour (Colour (0xff031e1e));
-    g.fillRoundedRectangle (Rect (915, 520, 71, 126), 6.0f);
+DisplayValues OrlaventAudioProcessorEditor::readDisplayValues() const
+{
+    DisplayValues values;
+    values.effort = readParameter (processorRef.parameters, ParameterIds::effort);
+    for (size_t band = 0; band < values.spectrum.size(); ++band)
+        values.spectrum[band] = processorRef.spectrumBins[band].load();
+    values.spectrumPeaks = spectrumPeaks;
+    for (size_t point = 0; point < values.scopeLeft.size(); ++point)
+    {
+        values.scopeLeft[point] = processorRef.scopeLeft[point].load();
+        values.scopeRight[point] = processorRef.scopeRight[point].load();
+    }
     for (size_t channel = 0; channel < 2; ++channel)
-        drawMeter (g, meterColumns()[channel], processorRef.outputLevelDb[channel].load());
-
-    // Each channel's letter sits under its meter, clear of the clip segments.
-    const auto texts = paintedTexts();
-    g.setColour (cream);
-    for (const auto* letter : { &texts[3], &texts[4] })
-        letter->draw (g, panelScale());
-}
-
-std::array<juce::Rectangle<float>, 2> OrlaventAudioProcessorEditor::meterColumns()
-{
-    return { { { 928, 529, 11, 91 }, { 962, 529, 11, 91 } } };
-}
-
-float OrlaventAudioProcessorEditor::spectrumBarCentre (int band)
-{
-    // The 32 bars stand centred in the analyzer's frame.
-    return 92.0f + 14.125f * (float) band;
+        values.levelsDb[channel] = processorRef.outputLevelDb[channel].load();
+    values.animationPhase = animationPhase;
+    values.panelScale = panelScale();
+    return values;
 }
 
 float OrlaventAudioProcessorEditor::panelScale() const noexcept
@@ -163,195 +101,4 @@ float OrlaventAudioProcessorEditor::panelScale() const noexcept
     return (float) getWidth() / (float) baseWidth;
 }
 
-std::array<PanelText, 5> OrlaventAudioProcessorEditor::paintedTexts (const juce::String& effectValue)
-{
-    return { { { "EFFECT", { 910, 282, 104, 18 }, 13.0f, true },
-               { effectValue, { 910, 305, 104, 38 }, 31.0f, true },
-               { "MORE\nTHAN\nEXPECTED", { 924, 346, 76, 41 }, 9.0f },
-               { "L", { 922, 626, 23, 14 }, 10.5f, true },
-               { "R", { 956, 626, 23, 14 }, 10.5f, true } } };
-}
 
-void OrlaventAudioProcessorEditor::drawEffectReadout (juce::Graphics& g)
-{
-    const Rect box (910, 278, 104, 112);
-    g.setGradientFill (juce::ColourGradient (Colour (0xff07302e), 910, 278, Colour (0xff031f1f), 1014, 390, false));
-    g.fillRoundedRectangle (box, 12.0f);
-    g.setColour (Colour (0x2474bfa6));
-    g.drawRoundedRectangle (box, 12.0f, 0.8f);
-
-    const auto texts = paintedTexts (effectReadoutText (readParameter (processorRef.parameters, ParameterIds::effort)));
-    g.setColour (cream);
-    texts[0].draw (g, panelScale());
-    g.setColour (amber);
-    texts[1].draw (g, panelScale());
-    g.setColour (Colour (0xbdf5ebcd));
-    texts[2].draw (g, panelScale());
-}
-
-void OrlaventAudioProcessorEditor::drawSpectrum (juce::Graphics& g)
-{
-    const auto phase = animationPhase;
-    drawDisplayFrame (g, { 76, 522, 470, 122 });
-
-    juce::ColourGradient tint (Colour (0x3318677e), 76, 522, Colour (0x1fe38539), 546, 644, false);
-    tint.addColour (0.5 + 0.5 * std::sin (0.73 * phase), Colour (0x1a58eecb));
-    g.setGradientFill (tint);
-    g.fillRoundedRectangle (Rect (78, 524, 466, 118), 4.0f);
-
-    drawGrid (g, Colour (0x61417469), { 115, 154, 193, 232, 271, 311, 350, 389, 428, 467, 506 }, { 552, 583, 613 }, 79, 464);
-
-    juce::Path levelCurve, peakCurve;
-    constexpr float halfBar = 4.37875f, barWidth = 8.7575f;
-
-    for (int j = 0; j < numBands; ++j)
-    {
-        const auto level = processorRef.spectrumBins[(size_t) j].load();
-        const auto x = spectrumBarCentre (j);
-        const auto y = spectrumBarTop (level);
-        const auto q = spectrumBarTop (spectrumPeaks[(size_t) j]);
-
-        const auto t = (float) j / 31.0f;
-        const auto colour = t < 0.55f ? Colour (0xff49d3dc).interpolatedWith (Colour (0xffefb14b), t / 0.55f)
-                                      : Colour (0xffefb14b).interpolatedWith (Colour (0xffff6b48), (t - 0.55f) / 0.45f);
-
-        g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0xfa), x, y,
-                                                 Colour (0x942a7c81), x, spectrumFloor, false));
-        g.fillRoundedRectangle (Rect (x - halfBar, y, barWidth, spectrumFloor - y), 1.4f);
-
-        if (spectrumBarHasCap (level))
-        {
-            g.setColour (colour.brighter (0.35f).withAlpha ((juce::uint8) 0x94));
-            g.fillRoundedRectangle (Rect (x - halfBar, y, barWidth, std::min (spectrumFloor - y, 3.0f)), 1.2f);
-        }
-
-        g.setColour (Colour (0xe6ffefba));
-        g.fillEllipse (x - 1.35f, q - 1.35f, 2.7f, 2.7f);
-
-        if (j == 0)
-        {
-            levelCurve.startNewSubPath (x, y);
-            peakCurve.startNewSubPath (x, q);
-        }
-        else
-        {
-            levelCurve.lineTo (x, y);
-            peakCurve.lineTo (x, q);
-        }
-    }
-
-    for (const auto& [width, colour] : { std::pair { 13.0f, Colour (0x1449d3dc) }, { 7.0f, Colour (0x1fefb14b) },
-                                         { 1.15f, Colour (0xc7ffefba) } })
-    {
-        g.setColour (colour);
-        g.strokePath (levelCurve, buttStroke (width));
-    }
-    g.setColour (Colour (0x4cff6b48));
-    g.strokePath (peakCurve, buttStroke (0.75f));
-
-    const auto scan = 80.0f + 462.0f * (0.5f + 0.5f * std::sin (0.44f * phase));
-    juce::ColourGradient light (juce::Colours::transparentBlack, scan - 12.0f, 525.0f, Colour (0x57ffefba), scan, 525.0f, false);
-    light.addColour (0.72, juce::Colours::transparentBlack);
-    g.setGradientFill (light);
-    // Inside the display even where the scan turns at its right end.
-    g.fillRect (Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (Rect (78, 524, 466, 118)));
-}
-
-void OrlaventAudioProcessorEditor::drawScope (juce::Graphics& g)
-{
-    const auto phase = animationPhase;
-    drawDisplayFrame (g, { 1011, 522, 365, 122 });
-
-    juce::ColourGradient tint (Colour (0x2e1a5c76), 1011, 583, Colour (0x24cd5c3b), 1376, 583, false);
-    tint.addColour (0.52, Colour (0x1f23a185));
-    g.setGradientFill (tint);
-    g.fillRoundedRectangle (Rect (1013, 524, 361, 118), 4.0f);
-
-    drawGrid (g, Colour (0x59417469), { 1047, 1084, 1120, 1157, 1193, 1230, 1266, 1303, 1339 }, { 552, 583, 613 }, 1014, 359);
-
-    constexpr int points = PublishedAnalysis::numScopePoints;
-    std::array<float, points> left {}, right {}, xs {};
-    juce::Path leftPath, rightPath, middle, leftHalo, rightHalo;
-
-    for (int k = 0; k < points; ++k)
-    {
-        const auto x = 1015.0f + (float) k * 357.0f / 95.0f;
-        const auto l = scopeTraceY (processorRef.scopeLeft[(size_t) k].load());
-        const auto r = scopeTraceY (processorRef.scopeRight[(size_t) k].load());
-        const auto wobble = 2.2f + 1.2f * std::sin (phase + 0.08f * (float) k);
-        xs[(size_t) k] = x;
-        left[(size_t) k] = l;
-        right[(size_t) k] = r;
-
-        const std::pair<juce::Path*, float> pointsOf[] { { &leftPath, l }, { &rightPath, r }, { &middle, 0.5f * (l + r) },
-                                                         { &leftHalo, l + wobble }, { &rightHalo, r - wobble } };
-        for (const auto& [path, y] : pointsOf)
-        {
-            if (k == 0)
-                path->startNewSubPath (x, y);
-            else
-                path->lineTo (x, y);
-        }
-    }
-
-    const std::tuple<const juce::Path*, float, Colour> strokes[] {
-        { &leftHalo, 16.0f, Colour (0x1253f3d7) }, { &rightHalo, 16.0f, Colour (0x0fff8b4d) },
-        { &leftPath, 8.0f, Colour (0x2e53f3d7) }, { &rightPath, 8.0f, Colour (0x29ff8b4d) },
-        { &leftPath, 1.85f, Colour (0xf553f3d7) }, { &rightPath, 1.65f, Colour (0xe6ff8b4d) },
-        { &middle, 0.8f, Colour (0x7affe09e) },
-    };
-    for (const auto& [path, width, colour] : strokes)
-    {
-        g.setColour (colour);
-        g.strokePath (*path, buttStroke (width));
-    }
-
-    for (const int i : { 8, 25, 42, 59, 76, 93 })
-    {
-        const auto m = std::max (std::abs (scopeCentre - left[(size_t) i]), std::abs (scopeCentre - right[(size_t) i])) / scopeScale;
-        if (m <= 0.34f)
-            continue;
-
-        const auto radius = 1.0f + 2.3f * m;
-        const juce::Point<float> centre (xs[(size_t) i], left[(size_t) i]);
-        g.setColour ((i % 2 == 0 ? Colour (0xff53f3d7) : Colour (0xffff8b4d)).withAlpha (0.2f + 0.45f * m));
-        g.fillEllipse (Rect (2.0f * radius, 2.0f * radius).withCentre (centre));
-        g.setColour (Colour (0xbfffe09e));
-        g.fillEllipse (Rect (1.5f, 1.5f).withCentre (centre));
-    }
-}
-
-void OrlaventAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float levelDb)
-{
-    const auto lit = litMeterSegments (levelDb);
-    const auto h = (r.getHeight() - 37.4f) / 18.0f;
-
-    const Rect caseArea (r.getX() - 3.0f, r.getY() - 4.0f, r.getWidth() + 6.0f, r.getHeight() + 8.0f);
-    g.setColour (Colour (0x9e000000));
-    g.fillRoundedRectangle (caseArea, 5.0f);
-    g.setColour (Colour (0x14ffffff));
-    g.drawRoundedRectangle (caseArea, 5.0f, 0.8f);
-
-    for (int i = 0; i < 18; ++i)
-    {
-        const auto top = r.getBottom() - (float) (i + 1) * h - 2.2f * (float) i;
-        const Rect segment (r.getX(), top, r.getWidth(), h);
-        const bool red = i >= 15;
-        const auto colour = red ? Colour (0xfff43a34) : Colour (0xff42e26c);
-
-        if (i < lit)
-        {
-            g.setColour (colour.withAlpha ((juce::uint8) 0x33));
-            g.fillRoundedRectangle (Rect (r.getX() - 2.0f, top - 2.0f, r.getWidth() + 4.0f, h + 4.0f), 2.0f);
-            g.setColour (colour);
-            g.fillRoundedRectangle (segment, 1.3f);
-            g.setColour (Colour (0x47ffffff));
-            g.fillRect (Rect (r.getX() + 1.2f, top + 1.1f, r.getWidth() - 2.4f, std::max (0.18f * h, 1.0f)));
-        }
-        else
-        {
-            g.setColour (red ? Colour (0xb8481917) : Colour (0xb8123b1f));
-            g.fillRoundedRectangle (segment, 1.3f);
-        }
-    }
-}

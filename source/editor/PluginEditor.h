@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayPainters.h"
 #include "OVKnobLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "SurpriseDiceButton.h"
@@ -57,18 +58,8 @@ public:
     static juce::String percentText (double value);
     static juce::String readoutText (float plainValue);
 
-    // Painting: the geometry the displays are built from.
-    static juce::String effectReadoutText (float effort);
-    static float spectrumBarTop (float level);
-    static bool spectrumBarHasCap (float level);
-    static float scopeTraceY (float sample);
-    static int litMeterSegments (float levelDb);
-    static void drawMeter (juce::Graphics&, juce::Rectangle<float> r, float levelDb);
-    // The two meters' segment columns, left and right, in design units.
-    static std::array<juce::Rectangle<float>, 2> meterColumns();
-    static float spectrumBarCentre (int band);
-    // The texts painted in the design space: EFFECT, its value, its tagline, and the meters' L and R.
-    static std::array<PanelText, 5> paintedTexts (const juce::String& effectValue = effectReadoutText (1.0f));
+    // What the displays show now, read once for a paint.
+    DisplayValues readDisplayValues() const;
     // The window's size against the base size.
     float panelScale() const noexcept;
 
@@ -121,9 +112,6 @@ private:
     void configureTextButton (juce::TextButton&, juce::Colour buttonColour);
     void configureLabel (juce::Label&);
     void paintStillPanel (juce::Graphics&);
-    void drawEffectReadout (juce::Graphics&);
-    void drawSpectrum (juce::Graphics&);
-    void drawScope (juce::Graphics&);
     void selectChoice (const char* parameterId, int index);
     void presetChosen();
     void stepPreset (int direction);

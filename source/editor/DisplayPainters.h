@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PanelControls.h"
+#include "dsp/AnalysisFeed.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+// What the four displays show in one paint, read once from the processor.
+struct DisplayValues
+{
+    float effort = 0.0f;
+    std::array<float, PublishedAnalysis::numBands> spectrum {}, spectrumPeaks {};
+    std::array<float, PublishedAnalysis::numScopePoints> scopeLeft {}, scopeRight {};
+    std::array<float, 2> levelsDb { -60.0f, -60.0f };
+    float animationPhase = 0.0f;   // drives the analyzer's tint and scan light and the scope's halo
+    float panelScale = 1.0f;       // the window against the base size
+};
+
+// The EFFECT box: its title, the percentage and the tagline.
+struct EffectReadoutPainter
+{
+    // The percentage the effort stands for: 100% at 0, 340% at 1.
+    static juce::String readoutText (float effort);
+    static std::array<PanelText, 3> texts (const juce::String& value = readoutText (1.0f));
+    static void paint (juce::Graphics&, const DisplayValues&);
+};
+
+// 32 bars with their held peaks, a level curve and a scan light.
+struct SpectrumPainter
+{
+    static float barTop (float level);
+    static bool barHasCap (float level);
+    static float barCentre (int band);
+    static void paint (juce::Graphics&, const DisplayValues&);
+};
+
+// Both channels' recent waveform with its halo and peak dots.
+struct ScopePainter
+{
+    static float traceY (float sample);
+    static void paint (juce::Graphics&, const DisplayValues&);
+};
+
+// Two 18-segment meters in their housing, each with its channel's letter.
+struct MeterPainter
+{
+    static int litSegments (float levelDb);
+    // The segment columns, left and right.
+    static std::array<juce::Rectangle<float>, 2> columns();
+    static std::array<PanelText, 2> letters();
+    static void drawMeter (juce::Graphics&, juce::Rectangle<float> column, float levelDb);
+    static void paint (juce::Graphics&, const DisplayValues&);
+};

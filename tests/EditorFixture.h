@@ -4,6 +4,40 @@
 
 #include <gtest/gtest.h>
 
+// The editor's children and drawn state, as the tests reach them: the
+// editor keeps them private.
+struct EditorTestView
+{
+    explicit EditorTestView (OrlaventAudioProcessorEditor& e)
+        : backgroundImage (e.backgroundImage),
+          macroKnob (e.macroKnob), motionKnob (e.motionKnob), spaceKnob (e.spaceKnob), glueKnob (e.glueKnob),
+          widthKnob (e.widthKnob), outputKnob (e.outputKnob),
+          reverseAmountSlider (e.reverseAmountSlider), glitchAmountSlider (e.glitchAmountSlider), microAmountSlider (e.microAmountSlider),
+          reverseAmountLabel (e.reverseAmountLabel), glitchAmountLabel (e.glitchAmountLabel), microAmountLabel (e.microAmountLabel),
+          characterButtons (e.characterButtons), focusButtons (e.focusButtons), diceButton (e.diceButton),
+          reversePowerButton (e.reversePowerButton), glitchPowerButton (e.glitchPowerButton), microPowerButton (e.microPowerButton),
+          prevPresetButton (e.prevPresetButton), nextPresetButton (e.nextPresetButton), savePresetButton (e.savePresetButton),
+          flipButton (e.flipButton), presetBox (e.presetBox), flip (e.flip), showProblem (e.showProblem),
+          spectrumPeaks (e.spectrumPeaks), animationPhase (e.animationPhase)
+    {
+    }
+
+    juce::Image& backgroundImage;
+    PanelKnob &macroKnob, &motionKnob, &spaceKnob, &glueKnob, &widthKnob, &outputKnob;
+    juce::Slider &reverseAmountSlider, &glitchAmountSlider, &microAmountSlider;
+    juce::Label &reverseAmountLabel, &glitchAmountLabel, &microAmountLabel;
+    std::array<PanelButton, 6>& characterButtons;
+    std::array<PanelButton, 4>& focusButtons;
+    SurpriseDiceButton& diceButton;
+    juce::TextButton &reversePowerButton, &glitchPowerButton, &microPowerButton;
+    PanelButton &prevPresetButton, &nextPresetButton, &savePresetButton, &flipButton;
+    juce::ComboBox& presetBox;
+    FlipMorph& flip;
+    std::function<void (const juce::String&, const juce::String&)>& showProblem;
+    std::array<float, OrlaventAudioProcessorEditor::numBands>& spectrumPeaks;
+    float& animationPhase;
+};
+
 // An editor on its own processor, with a throw-away preset folder so tests
 // never touch the user's own presets.
 struct EditorFixture : ::testing::Test
@@ -25,6 +59,8 @@ struct EditorFixture : ::testing::Test
         editor.reset();
         presetFolder.getFile().deleteRecursively();
     }
+
+    EditorTestView view() { return EditorTestView (*editor); }
 
     void tick (int times = 1)
     {

@@ -18,23 +18,23 @@ TEST_F (EditorFixture, ChildrenSitOnTheirBaseRectanglesAndScale)
 {
     EXPECT_EQ (editor->getWidth(), 1448);
     EXPECT_EQ (editor->getHeight(), 1051);
-    EXPECT_EQ (boundsOf (editor->macroKnob), juce::Rectangle<int> (565, 174, 308, 308));
-    EXPECT_EQ (boundsOf (editor->presetBox), juce::Rectangle<int> (504, 20, 404, 36));
-    EXPECT_EQ (boundsOf (editor->outputKnob), juce::Rectangle<int> (1160, 812, 137, 137));
-    EXPECT_EQ (boundsOf (editor->microAmountLabel), juce::Rectangle<int> (1352, 707, 36, 28));
-    EXPECT_EQ (boundsOf (editor->focusButtons[3]), juce::Rectangle<int> (1233, 298, 139, 55));
-    EXPECT_EQ (boundsOf (editor->characterButtons[5]), juce::Rectangle<int> (228, 364, 138, 55));
-    EXPECT_EQ (boundsOf (editor->glitchPowerButton), juce::Rectangle<int> (677, 706, 34, 34));
+    EXPECT_EQ (boundsOf (view().macroKnob), juce::Rectangle<int> (565, 174, 308, 308));
+    EXPECT_EQ (boundsOf (view().presetBox), juce::Rectangle<int> (504, 20, 404, 36));
+    EXPECT_EQ (boundsOf (view().outputKnob), juce::Rectangle<int> (1160, 812, 137, 137));
+    EXPECT_EQ (boundsOf (view().microAmountLabel), juce::Rectangle<int> (1352, 707, 36, 28));
+    EXPECT_EQ (boundsOf (view().focusButtons[3]), juce::Rectangle<int> (1233, 298, 139, 55));
+    EXPECT_EQ (boundsOf (view().characterButtons[5]), juce::Rectangle<int> (228, 364, 138, 55));
+    EXPECT_EQ (boundsOf (view().glitchPowerButton), juce::Rectangle<int> (677, 706, 34, 34));
 
     editor->setSize (2172, 1577);
-    EXPECT_EQ (boundsOf (editor->macroKnob), juce::Rectangle<int> (848, 261, 462, 462));
-    EXPECT_EQ (boundsOf (editor->diceButton), juce::Rectangle<int> (885, 723, 412, 291));
-    EXPECT_EQ (boundsOf (editor->flipButton), juce::Rectangle<int> (1034, 972, 116, 33));
+    EXPECT_EQ (boundsOf (view().macroKnob), juce::Rectangle<int> (848, 261, 462, 462));
+    EXPECT_EQ (boundsOf (view().diceButton), juce::Rectangle<int> (885, 723, 412, 291));
+    EXPECT_EQ (boundsOf (view().flipButton), juce::Rectangle<int> (1034, 972, 116, 33));
 
     editor->setSize (1000, 726);
-    EXPECT_EQ (boundsOf (editor->macroKnob), juce::Rectangle<int> (390, 120, 213, 213));
-    EXPECT_EQ (boundsOf (editor->presetBox), juce::Rectangle<int> (348, 14, 279, 25));
-    EXPECT_EQ (boundsOf (editor->outputKnob), juce::Rectangle<int> (801, 561, 95, 95));
+    EXPECT_EQ (boundsOf (view().macroKnob), juce::Rectangle<int> (390, 120, 213, 213));
+    EXPECT_EQ (boundsOf (view().presetBox), juce::Rectangle<int> (348, 14, 279, 25));
+    EXPECT_EQ (boundsOf (view().outputKnob), juce::Rectangle<int> (801, 561, 95, 95));
 }
 
 TEST_F (EditorFixture, AmountReadoutsShowWholeAtEverySize)
@@ -42,7 +42,7 @@ TEST_F (EditorFixture, AmountReadoutsShowWholeAtEverySize)
     for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
     {
         editor->setSize (width, height);
-        for (auto* label : { &editor->reverseAmountLabel, &editor->glitchAmountLabel, &editor->microAmountLabel })
+        for (auto* label : { &view().reverseAmountLabel, &view().glitchAmountLabel, &view().microAmountLabel })
         {
             const auto room = (float) (label->getWidth() - label->getBorderSize().getLeftAndRight());
             EXPECT_LE (juce::GlyphArrangement::getStringWidth (label->getFont(), "100%"), room) << width;
@@ -53,23 +53,23 @@ TEST_F (EditorFixture, AmountReadoutsShowWholeAtEverySize)
 
     // The font follows the size: larger on a larger editor.
     editor->setSize (2172, 1577);
-    const auto large = editor->reverseAmountLabel.getFont().getHeight();
+    const auto large = view().reverseAmountLabel.getFont().getHeight();
     editor->setSize (1448, 1051);
-    EXPECT_GT (large, editor->reverseAmountLabel.getFont().getHeight());
+    EXPECT_GT (large, view().reverseAmountLabel.getFont().getHeight());
 }
 
 TEST_F (EditorFixture, SlotPanelsHoldTheControlsInFront)
 {
     // At the base size component bounds are design units: every button,
     // slider and readout sits wholly on one of the dark slot panels.
-    std::vector<juce::Component*> held { &editor->prevPresetButton, &editor->presetBox, &editor->nextPresetButton,
-                                         &editor->savePresetButton, &editor->reversePowerButton, &editor->reverseAmountSlider,
-                                         &editor->reverseAmountLabel, &editor->glitchPowerButton, &editor->glitchAmountSlider,
-                                         &editor->glitchAmountLabel, &editor->microPowerButton, &editor->microAmountSlider,
-                                         &editor->microAmountLabel };
-    for (auto& button : editor->characterButtons)
+    std::vector<juce::Component*> held { &view().prevPresetButton, &view().presetBox, &view().nextPresetButton,
+                                         &view().savePresetButton, &view().reversePowerButton, &view().reverseAmountSlider,
+                                         &view().reverseAmountLabel, &view().glitchPowerButton, &view().glitchAmountSlider,
+                                         &view().glitchAmountLabel, &view().microPowerButton, &view().microAmountSlider,
+                                         &view().microAmountLabel };
+    for (auto& button : view().characterButtons)
         held.push_back (&button);
-    for (auto& button : editor->focusButtons)
+    for (auto& button : view().focusButtons)
         held.push_back (&button);
 
     const auto slots = OrlaventAudioProcessorEditor::slotPanelAreas();
@@ -83,11 +83,11 @@ TEST_F (EditorFixture, SlotPanelsHoldTheControlsInFront)
 
 TEST_F (EditorFixture, EveryTextFitsItsAreaAndStaysLegibleAtEverySize)
 {
-    std::vector<PanelButton*> pills { &editor->prevPresetButton, &editor->nextPresetButton, &editor->savePresetButton,
-                                      &editor->flipButton };
-    for (auto& button : editor->characterButtons)
+    std::vector<PanelButton*> pills { &view().prevPresetButton, &view().nextPresetButton, &view().savePresetButton,
+                                      &view().flipButton };
+    for (auto& button : view().characterButtons)
         pills.push_back (&button);
-    for (auto& button : editor->focusButtons)
+    for (auto& button : view().focusButtons)
         pills.push_back (&button);
 
     const auto fits = [] (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area)
@@ -104,7 +104,7 @@ TEST_F (EditorFixture, EveryTextFitsItsAreaAndStaysLegibleAtEverySize)
     {
         editor->setSize (width, height);
         const auto scale = editor->panelScale();
-        const auto diceScale = (float) editor->diceButton.getWidth() / 275.0f;
+        const auto diceScale = (float) view().diceButton.getWidth() / 275.0f;
 
         std::vector<std::pair<PanelText, float>> painted;
         for (const auto& text : EffectReadoutPainter::texts())
@@ -144,13 +144,13 @@ TEST_F (EditorFixture, KnobsAndButtonsAreDrawnWhole)
 {
     // Whatever a control draws round its face (shadow, ticks, halo, glow) lies
     // inside its component: the outermost ring of its pixels stays empty.
-    editor->flipButton.setToggleState (true, juce::dontSendNotification);
+    view().flipButton.setToggleState (true, juce::dontSendNotification);
     for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
     {
         editor->setSize (width, height);
-        std::vector<juce::Component*> controls { &editor->macroKnob, &editor->motionKnob, &editor->outputKnob,
-                                                 &editor->flipButton, &editor->savePresetButton };
-        for (auto& button : editor->characterButtons)
+        std::vector<juce::Component*> controls { &view().macroKnob, &view().motionKnob, &view().outputKnob,
+                                                 &view().flipButton, &view().savePresetButton };
+        for (auto& button : view().characterButtons)
             controls.push_back (&button);
 
         for (auto* control : controls)
@@ -168,7 +168,7 @@ TEST_F (EditorFixture, KnobsAndButtonsAreDrawnWhole)
         }
     }
     // The selected character and the lit FLIP were among them.
-    EXPECT_TRUE (std::any_of (editor->characterButtons.begin(), editor->characterButtons.end(),
+    EXPECT_TRUE (std::any_of (view().characterButtons.begin(), view().characterButtons.end(),
                               [] (const auto& button) { return button.getToggleState(); }));
 }
 
@@ -226,22 +226,22 @@ TEST_F (EditorFixture, NewEditorShowsTheCurrentValuesAtOnce)
     setPlain (processor, "glitch", 1.0f);
     open();
 
-    EXPECT_NEAR (editor->macroKnob.getValue(), 0.81, 1e-6);
-    EXPECT_NEAR (editor->outputKnob.getValue(), -3.5, 1e-6);
-    EXPECT_TRUE (editor->glitchPowerButton.getToggleState());
-    EXPECT_FALSE (editor->microPowerButton.getToggleState());
+    EXPECT_NEAR (view().macroKnob.getValue(), 0.81, 1e-6);
+    EXPECT_NEAR (view().outputKnob.getValue(), -3.5, 1e-6);
+    EXPECT_TRUE (view().glitchPowerButton.getToggleState());
+    EXPECT_FALSE (view().microPowerButton.getToggleState());
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (editor->characterButtons[(size_t) i].getToggleState(), i == 4);
+        EXPECT_EQ (view().characterButtons[(size_t) i].getToggleState(), i == 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (editor->focusButtons[(size_t) i].getToggleState(), i == 2);
+        EXPECT_EQ (view().focusButtons[(size_t) i].getToggleState(), i == 2);
 }
 
 TEST_F (EditorFixture, ChoiceButtonsFollowTheParametersAndWriteThem)
 {
     setPlain (processor, "character", 3.0f);
     tick();
-    EXPECT_TRUE (editor->characterButtons[3].getToggleState());
-    EXPECT_FALSE (editor->characterButtons[0].getToggleState());
+    EXPECT_TRUE (view().characterButtons[3].getToggleState());
+    EXPECT_FALSE (view().characterButtons[0].getToggleState());
 
     struct Case { bool character; int index; float normalised; };
     const Case cases[] = { { true, 1, 0.2f }, { true, 5, 1.0f }, { true, 5, 1.0f }, { false, 1, 1.0f / 3.0f },
@@ -249,7 +249,7 @@ TEST_F (EditorFixture, ChoiceButtonsFollowTheParametersAndWriteThem)
 
     for (const auto& c : cases)
     {
-        auto& button = c.character ? editor->characterButtons[(size_t) c.index] : editor->focusButtons[(size_t) c.index];
+        auto& button = c.character ? view().characterButtons[(size_t) c.index] : view().focusButtons[(size_t) c.index];
         button.onClick();
         const auto* parameter = processor.parameters.getParameter (c.character ? "character" : "focus");
         EXPECT_FLOAT_EQ (parameter->getValue(), c.normalised);
@@ -264,44 +264,44 @@ TEST_F (EditorFixture, ReadoutsAndPercentTextRoundHalvesToEven)
     {
         setPlain (processor, "glitchAmount", c.value);
         tick();
-        EXPECT_EQ (editor->glitchAmountLabel.getText(), c.text);
+        EXPECT_EQ (view().glitchAmountLabel.getText(), c.text);
     }
 
     setPlain (processor, "motion", 0.42f);
-    EXPECT_EQ (editor->motionKnob.getTextFromValue (editor->motionKnob.getValue()), "42%");
-    EXPECT_EQ (editor->outputKnob.getTextFromValue (-3.5), "-3.50 dB");   // the parameter's own text
+    EXPECT_EQ (view().motionKnob.getTextFromValue (view().motionKnob.getValue()), "42%");
+    EXPECT_EQ (view().outputKnob.getTextFromValue (-3.5), "-3.50 dB");   // the parameter's own text
 }
 
 TEST_F (EditorFixture, HeldSpectrumPeaksRiseAtOnceAndFallIn82Ticks)
 {
     processor.spectrumBins[5].store (1.0f);
     tick();
-    EXPECT_EQ (editor->spectrumPeaks[5], 1.0f);
+    EXPECT_EQ (view().spectrumPeaks[5], 1.0f);
 
     processor.spectrumBins[5].store (0.0f);
     tick (81);
-    EXPECT_GT (editor->spectrumPeaks[5], 0.0f);
+    EXPECT_GT (view().spectrumPeaks[5], 0.0f);
     tick();
-    EXPECT_EQ (editor->spectrumPeaks[5], 0.0f);
+    EXPECT_EQ (view().spectrumPeaks[5], 0.0f);
 
     processor.spectrumBins[5].store (0.4f);
     tick();
-    EXPECT_EQ (editor->spectrumPeaks[5], 0.4f);
+    EXPECT_EQ (view().spectrumPeaks[5], 0.4f);
 }
 
 TEST_F (EditorFixture, AnimationPhaseWrapsAfter115Ticks)
 {
     tick (114);
-    EXPECT_NEAR (editor->animationPhase, 6.27f, 0.01f);
+    EXPECT_NEAR (view().animationPhase, 6.27f, 0.01f);
     tick();
-    EXPECT_NEAR (editor->animationPhase, 0.04f, 0.01f);
+    EXPECT_NEAR (view().animationPhase, 0.04f, 0.01f);
 }
 
 TEST_F (EditorFixture, FlipClickLandsOnFlipNotOnTheDice)
 {
-    const auto flipCentre = editor->flipButton.getBounds().getCentre();
-    EXPECT_EQ (editor->getComponentAt (flipCentre), &editor->flipButton);
-    EXPECT_EQ (editor->getComponentAt (editor->diceButton.getBounds().getCentre()), &editor->diceButton);
+    const auto flipCentre = view().flipButton.getBounds().getCentre();
+    EXPECT_EQ (editor->getComponentAt (flipCentre), &view().flipButton);
+    EXPECT_EQ (editor->getComponentAt (view().diceButton.getBounds().getCentre()), &view().diceButton);
 }
 
 TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
@@ -325,7 +325,7 @@ TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
     const auto sound = [this] { return processor.parameters.copyState().toXmlString(); };
 
     // Deep first, while the character is still the default Warm: a roll may land on any character.
-    for (auto* button : std::initializer_list<juce::Button*> { &editor->characterButtons[2], &editor->diceButton, &editor->flipButton })
+    for (auto* button : std::initializer_list<juce::Button*> { &view().characterButtons[2], &view().diceButton, &view().flipButton })
     {
         const auto before = sound();
         click (button->getBounds().getCentre());
@@ -346,8 +346,8 @@ TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
     for (auto* child : editor->getChildren())
         tooltipWindows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (tooltipWindows, 1);
-    EXPECT_TRUE (editor->flipButton.getTooltip().isNotEmpty());
-    EXPECT_TRUE (editor->diceButton.getTooltip().isNotEmpty());
+    EXPECT_TRUE (view().flipButton.getTooltip().isNotEmpty());
+    EXPECT_TRUE (view().diceButton.getTooltip().isNotEmpty());
 
     editor->removeFromDesktop();
 }
@@ -366,7 +366,7 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
         // Controls repaint themselves when they change: start once they show their values.
         // The ticks carry the analyzer's scan light through its turn at the right end.
         editor->setSize (width, height);
-        editor->animationPhase = 3.4f;
+        view().animationPhase = 3.4f;
         tick();
         auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto toEditor = juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f);
@@ -400,39 +400,39 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
 
 TEST_F (EditorFixture, HandsOnGesturesDisengageAnEngagedFlip)
 {
-    editor->flipButton.onClick();
+    view().flipButton.onClick();
     tick (8);
-    ASSERT_TRUE (editor->flip.isEngaged());
-    ASSERT_TRUE (editor->flipButton.getToggleState());
+    ASSERT_TRUE (view().flip.isEngaged());
+    ASSERT_TRUE (view().flipButton.getToggleState());
 
     setPlain (processor, "effort", 0.2f);   // automation of a continuous value leaves it engaged
-    EXPECT_TRUE (editor->flip.isEngaged());
+    EXPECT_TRUE (view().flip.isEngaged());
 
-    editor->characterButtons[0].onClick();
-    EXPECT_FALSE (editor->flip.isEngaged());
-    EXPECT_FALSE (editor->flipButton.getToggleState());
+    view().characterButtons[0].onClick();
+    EXPECT_FALSE (view().flip.isEngaged());
+    EXPECT_FALSE (view().flipButton.getToggleState());
 
-    editor->flipButton.onClick();
+    view().flipButton.onClick();
     tick (8);
     setPlain (processor, "glitch", processor.parameters.getParameter ("glitch")->getValue() > 0.5f ? 0.0f : 1.0f);
-    EXPECT_FALSE (editor->flip.isEngaged());   // through the toggle's attachment
+    EXPECT_FALSE (view().flip.isEngaged());   // through the toggle's attachment
 
-    editor->flipButton.onClick();
+    view().flipButton.onClick();
     tick (8);
     setPlain (processor, "width", 0.3f);   // automation of width keeps it
-    EXPECT_TRUE (editor->flip.isEngaged());
-    editor->macroKnob.onDragStart();
-    EXPECT_FALSE (editor->flip.isEngaged());
+    EXPECT_TRUE (view().flip.isEngaged());
+    view().macroKnob.onDragStart();
+    EXPECT_FALSE (view().flip.isEngaged());
 
-    editor->flipButton.onClick();
+    view().flipButton.onClick();
     tick (8);
-    editor->diceButton.onRoll();
-    EXPECT_FALSE (editor->flip.isEngaged());
+    view().diceButton.onRoll();
+    EXPECT_FALSE (view().flip.isEngaged());
 
-    editor->flipButton.onClick();
+    view().flipButton.onClick();
     tick (2);
-    editor->diceButton.onRoll();   // a roll during the morph leaves it running
-    EXPECT_TRUE (editor->flip.isAnimating());
+    view().diceButton.onRoll();   // a roll during the morph leaves it running
+    EXPECT_TRUE (view().flip.isAnimating());
 }
 
 TEST_F (EditorFixture, EveryControlHasAnAccessibleTitle)
@@ -448,8 +448,8 @@ TEST_F (EditorFixture, EveryControlHasAnAccessibleTitle)
         }
     }
 
-    EXPECT_EQ (editor->macroKnob.getTitle(), "Effort");
-    EXPECT_EQ (editor->microAmountSlider.getTitle(), "Micro Loop Amount");
-    EXPECT_EQ (editor->glitchPowerButton.getTitle(), "GLITCH");
-    EXPECT_EQ (editor->focusButtons[2].getTitle(), "Air");
+    EXPECT_EQ (view().macroKnob.getTitle(), "Effort");
+    EXPECT_EQ (view().microAmountSlider.getTitle(), "Micro Loop Amount");
+    EXPECT_EQ (view().glitchPowerButton.getTitle(), "GLITCH");
+    EXPECT_EQ (view().focusButtons[2].getTitle(), "Air");
 }

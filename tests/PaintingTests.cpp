@@ -88,11 +88,11 @@ TEST_F (PaintFixture, ScopeTraceFollowsTheSamplesOnPixels)
 
 TEST_F (PaintFixture, PictureDecodesAndPanelsSurviveWithoutIt)
 {
-    ASSERT_TRUE (editor->backgroundImage.isValid());
-    EXPECT_EQ (editor->backgroundImage.getWidth(), 1448);
-    EXPECT_EQ (editor->backgroundImage.getHeight(), 1051);
+    ASSERT_TRUE (view().backgroundImage.isValid());
+    EXPECT_EQ (view().backgroundImage.getWidth(), 1448);
+    EXPECT_EQ (view().backgroundImage.getHeight(), 1051);
 
-    editor->backgroundImage = juce::Image();
+    view().backgroundImage = juce::Image();
     const auto bare = paintBackground();
     const auto base = juce::Colour (0xff021010);
 

@@ -1,4 +1,4 @@
-#include "editor/PluginEditor.h"
+#include "EditorFixture.h"
 #include "TestHelpers.h"
 #include "sound/FactoryPresets.h"
 #include "sound/SurpriseRoll.h"
@@ -236,16 +236,18 @@ namespace
         void open()
         {
             editor = std::make_unique<OrlaventAudioProcessorEditor> (processor, temp.folder);
-            editor->showProblem = [this] (const juce::String& title, const juce::String&) { problems.add (title); };
+            view().showProblem = [this] (const juce::String& title, const juce::String&) { problems.add (title); };
         }
 
         void SetUp() override { open(); }
         void TearDown() override { editor.reset(); }
 
+        EditorTestView view() const { return EditorTestView (*editor); }
+
         int separators() const
         {
             int count = 0;
-            for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
+            for (juce::PopupMenu::MenuItemIterator it (*view().presetBox.getRootMenu()); it.next();)
                 count += it.getItem().isSeparator ? 1 : 0;
             return count;
         }
@@ -254,33 +256,33 @@ namespace
 
 TEST_F (PresetBarFixture, FactoryListWrapsAndAppliesOnStep)
 {
-    EXPECT_EQ (editor->presetBox.getNumItems(), 14);
+    EXPECT_EQ (view().presetBox.getNumItems(), 14);
     EXPECT_EQ (separators(), 0);
-    EXPECT_EQ (editor->presetBox.getText(), "Default Blessing");
+    EXPECT_EQ (view().presetBox.getText(), "Default Blessing");
 
-    editor->prevPresetButton.onClick();
-    EXPECT_EQ (editor->presetBox.getText(), "Ghost Machine");
+    view().prevPresetButton.onClick();
+    EXPECT_EQ (view().presetBox.getText(), "Ghost Machine");
     EXPECT_EQ (plainOf (processor, "character"), 5.0f);   // applied at once
 
-    editor->nextPresetButton.onClick();
-    EXPECT_EQ (editor->presetBox.getText(), "Default Blessing");
+    view().nextPresetButton.onClick();
+    EXPECT_EQ (view().presetBox.getText(), "Default Blessing");
     EXPECT_EQ (plainOf (processor, "reverseGrain"), 0.0f);
 }
 
 TEST_F (PresetBarFixture, TheHostsProgramAndThePresetBarFollowEachOther)
 {
-    editor->presetBox.setSelectedId (4, juce::sendNotificationSync);
+    view().presetBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (processor.getCurrentProgram(), 3);
 
     processor.setCurrentProgram (9);   // a host's preset menu
     editor->timerCallback();
-    EXPECT_EQ (editor->presetBox.getSelectedId(), 10);
-    EXPECT_EQ (editor->presetBox.getText(), factoryPresets[9].name);
+    EXPECT_EQ (view().presetBox.getSelectedId(), 10);
+    EXPECT_EQ (view().presetBox.getText(), factoryPresets[9].name);
 
     // An editor opened later shows the current program.
     editor.reset();
     open();
-    EXPECT_EQ (editor->presetBox.getText(), factoryPresets[9].name);
+    EXPECT_EQ (view().presetBox.getText(), factoryPresets[9].name);
 }
 
 TEST_F (PresetBarFixture, TheSaveDialogTakesTypingInItsNameField)
@@ -307,18 +309,18 @@ TEST_F (PresetBarFixture, SavingListsTheTrimmedNameWithoutReapplying)
 
     const auto file = temp.folder.getChildFile ("Night Bus.ovpreset.xml");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ (editor->presetBox.getText(), "Night Bus");
+    EXPECT_EQ (view().presetBox.getText(), "Night Bus");
     EXPECT_EQ (separators(), 1);
-    EXPECT_EQ (editor->presetBox.getNumItems(), 15);
+    EXPECT_EQ (view().presetBox.getNumItems(), 15);
     EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.66f);
 
     editor->handleSaveResult (0, "Cancelled");
     editor->handleSaveResult (1, "   ");
-    EXPECT_EQ (editor->presetBox.getNumItems(), 15);
+    EXPECT_EQ (view().presetBox.getNumItems(), 15);
 
     editor->handleSaveResult (1, "Odd?Name");
     EXPECT_TRUE (temp.folder.getChildFile ("OddName.ovpreset.xml").existsAsFile());
-    EXPECT_EQ (editor->presetBox.getText(), "Default Blessing");   // the typed name matches no item
+    EXPECT_EQ (view().presetBox.getText(), "Default Blessing");   // the typed name matches no item
     EXPECT_TRUE (problems.isEmpty());
 }
 
@@ -326,12 +328,12 @@ TEST_F (PresetBarFixture, AUserPresetNamedLikeAFactoryOneWinsAndLoads)
 {
     setPlain (processor, "effort", 0.11f);
     editor->handleSaveResult (1, "Warm Glue");
-    EXPECT_EQ (editor->presetBox.getSelectedId(), 1000);
+    EXPECT_EQ (view().presetBox.getSelectedId(), 1000);
 
     setPlain (processor, "effort", 0.9f);
-    editor->presetBox.setSelectedId (6, juce::sendNotificationSync);
+    view().presetBox.setSelectedId (6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.52f);
-    editor->presetBox.setSelectedId (1000, juce::sendNotificationSync);
+    view().presetBox.setSelectedId (1000, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.11f);
 }
 
@@ -341,7 +343,7 @@ TEST_F (PresetBarFixture, FailuresAreReportedAndChangeNothing)
     editor->refreshPresetList ({});
     setPlain (processor, "space", 0.77f);
 
-    editor->presetBox.setSelectedId (1000, juce::sendNotificationSync);
+    view().presetBox.setSelectedId (1000, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (processor, "space"), 0.77f);
     EXPECT_EQ (problems, juce::StringArray ("Preset not loaded"));
 
@@ -352,7 +354,7 @@ TEST_F (PresetBarFixture, FailuresAreReportedAndChangeNothing)
     open();
     editor->handleSaveResult (1, "Nowhere");
     EXPECT_EQ (problems, juce::StringArray ({ "Preset not loaded", "Preset not saved" }));
-    EXPECT_EQ (editor->presetBox.getNumItems(), 14);
+    EXPECT_EQ (view().presetBox.getNumItems(), 14);
     temp.folder.deleteFile();
 }
 

@@ -63,8 +63,10 @@ public:
     // The window's size against the base size.
     float panelScale() const noexcept;
 
-    // The children and the drawn state, reached directly by the sound
-    // management wiring and by the editor's tests.
+private:
+    // The children and the drawn state; the tests reach them through their own view.
+    friend struct EditorTestView;
+
     OrlaventAudioProcessor& processorRef;
     OVKnobLookAndFeel knobLookAndFeel;
     juce::Image backgroundImage;
@@ -93,7 +95,6 @@ public:
     std::array<float, numBands> spectrumPeaks {};
     float animationPhase = 0.0f;
 
-private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 

@@ -195,7 +195,7 @@ void OrlaventAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer) noe
         characterEcho.process (buffer, *echo);
     spaceReverb.process (buffer, SpaceReverb::settingsFor (values));
     focusEmphasis.process (buffer, FocusEmphasis::settingsFor (values, currentSampleRate));
-    specialEffects.process (buffer, values, hostBpm);
+    specialEffects.process (buffer, SpecialEffects::settingsFor (values, currentSampleRate, hostBpm, specialEffects.getCaptureSize()));
     glue.process (buffer, GlueCompressor::settingsFor (values));
     StereoWidth::process (buffer, StereoWidth::sideFor (values));
     loudnessMatch.process (buffer, dryBuffer);

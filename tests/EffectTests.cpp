@@ -47,7 +47,7 @@ namespace
 
         void run (juce::AudioBuffer<float>& buffer, const EffectControls& controls, double bpm = 120.0)
         {
-            effects.process (buffer, valuesFor (controls), bpm);
+            effects.process (buffer, SpecialEffects::settingsFor (valuesFor (controls), sampleRate, bpm, effects.getCaptureSize()));
         }
 
         void runSilence (int numSamples, const EffectControls& controls, int blockSize = 512)

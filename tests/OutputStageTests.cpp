@@ -226,7 +226,7 @@ namespace
                 echo.process (buffer, *echoSettings);
             reverb.process (buffer, SpaceReverb::settingsFor (v));
             focus.process (buffer, FocusEmphasis::settingsFor (v, sampleRate));
-            effects.process (buffer, v, 120.0);
+            effects.process (buffer, SpecialEffects::settingsFor (v, sampleRate, 120.0, effects.getCaptureSize()));
             glue.process (buffer, GlueCompressor::settingsFor (v));
             StereoWidth::process (buffer, StereoWidth::sideFor (v));
             loudness.process (buffer, dry);

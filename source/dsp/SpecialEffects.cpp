@@ -60,7 +60,7 @@ void SpecialEffects::startRamps (const BlockValues& values) noexcept
     microRamp = values.microOn ? 1.0f : 0.0f;
 }
 
-void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValues& values, double hostBpm) noexcept
+void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
 {
     const auto size = capture.size();
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
@@ -68,8 +68,6 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const BlockValue
 
     if (size == 0 || numChannels == 0)
         return;
-
-    const auto s = settingsFor (values, currentSampleRate, hostBpm, size);
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (numChannels - 1) };
 
     // Nothing on and nothing fading out: the block passes as it is, and only

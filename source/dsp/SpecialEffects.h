@@ -29,7 +29,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec&);
     // A switch that is on when playback starts is heard at once, not faded in.
     void startRamps (const BlockValues&) noexcept;
-    void process (juce::AudioBuffer<float>&, const BlockValues&, double hostBpm) noexcept;
+    void process (juce::AudioBuffer<float>&, const Settings&) noexcept;
 
     int getCaptureSize() const noexcept { return capture.size(); }
     float getRamp (int effect) const noexcept { return effect == 0 ? reverseRamp : (effect == 1 ? glitchRamp : microRamp); }

@@ -188,8 +188,7 @@ void OrlaventAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer) noe
     analysis.publishStage (values.effort);
 
     shaper.process (buffer, CharacterShaper::settingsFor (values, currentSampleRate));
-    toneFilters.updateToneFilters (values.character, values.focus, values.effort);
-    toneFilters.process (buffer);
+    toneFilters.process (buffer, ToneFilters::settingsFor (values));
     motionChorus.process (buffer, MotionChorus::settingsFor (values));
     if (const auto echo = CharacterEcho::settingsFor (values))
         characterEcho.process (buffer, *echo);

@@ -219,8 +219,7 @@ namespace
             lastFocus = v.focus;
 
             shaper.process (buffer, CharacterShaper::settingsFor (v, sampleRate));
-            toneFilters.updateToneFilters (v.character, v.focus, v.effort);
-            toneFilters.process (buffer);
+            toneFilters.process (buffer, ToneFilters::settingsFor (v));
             chorus.process (buffer, MotionChorus::settingsFor (v));
             if (const auto echoSettings = CharacterEcho::settingsFor (v))
                 echo.process (buffer, *echoSettings);

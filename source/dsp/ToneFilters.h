@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BlockValues.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -12,6 +14,7 @@ class ToneFilters
 {
 public:
     struct Corners { float lowPassHz, highPassHz; };
+    struct Settings { int character, focus; float effort; };
     template <typename Sample>
     struct BiquadOf { Sample b0, b1, b2, a1, a2; };   // a0 is 1
     using Biquad = BiquadOf<float>;
@@ -21,6 +24,7 @@ public:
     // filter then grows without bound (seen from about 675 kHz on).
     static constexpr double preciseHighPassAboveRate = 192000.0;
 
+    static Settings settingsFor (const BlockValues& v) noexcept { return { v.character, v.focus, v.effort }; }
     static Corners cornersFor (int character, int focus, float effort, double sampleRate) noexcept;
     static Biquad lowPassFor (float frequency, double sampleRate) noexcept;
     template <typename Sample>
@@ -28,6 +32,12 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
+    // New coefficients for the block, then the filtering.
+    void process (juce::AudioBuffer<float>& buffer, const Settings& s) noexcept
+    {
+        updateToneFilters (s.character, s.focus, s.effort);
+        process (buffer);
+    }
     void updateToneFilters (int character, int focus, float effort) noexcept;
     void process (juce::AudioBuffer<float>&) noexcept;
 

@@ -6,7 +6,6 @@
 
 namespace
 {
-
     // One NaN or infinity from a host would poison every filter, line and
     // envelope for good, and reach the output through the dry path.
     void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept

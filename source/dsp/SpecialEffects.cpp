@@ -12,11 +12,6 @@ namespace
     }
 }
 
-int SpecialEffects::captureSizeFor (double sampleRate) noexcept
-{
-    return CaptureRing::sizeFor (sampleRate);
-}
-
 SpecialEffects::Settings SpecialEffects::settingsFor (const BlockValues& v, double sr, double hostBpm, int captureSize) noexcept
 {
     Settings s;

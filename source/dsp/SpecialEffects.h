@@ -19,7 +19,6 @@ class SpecialEffects
 public:
     using Settings = EffectSettings;
 
-    static int captureSizeFor (double sampleRate) noexcept;
     static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
 
     // The effects' events draw from the processor's one generator.

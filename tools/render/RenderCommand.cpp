@@ -9,6 +9,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include <climits>
@@ -93,6 +95,15 @@ namespace
         return *value;
     }
 
+    juce::int64 wholeNumberFor (const juce::String& option, const juce::String& text, juce::int64 lowest, juce::int64 highest)
+    {
+        const auto range = "a whole number from " + juce::String (lowest) + " to " + juce::String (highest);
+        const auto value = numberFor (option, text, (double) lowest, (double) highest, range);
+        if (value != std::floor (value))
+            throw RenderError { option + " takes " + range + ", not '" + text + "'" };
+        return (juce::int64) value;
+    }
+
     juce::StringArray userPresetNames (const UserPresetStore& store)
     {
         juce::StringArray names;
@@ -172,17 +183,11 @@ namespace
             else if (arg == "--allow-truncated") settings.allowTruncated = true;
             else if (arg == "--block-size")
             {
-                const auto value = numberFor (arg, next(), 1, maxBlockSize, "a whole number from 1 to " + juce::String (maxBlockSize));
-                if (value != std::floor (value))
-                    throw RenderError { "--block-size takes a whole number from 1 to " + juce::String (maxBlockSize) };
-                settings.blockSize = (int) value;
+                settings.blockSize = (int) wholeNumberFor (arg, next(), 1, maxBlockSize);
             }
             else if (arg == "--seed")
             {
-                const auto value = numberFor (arg, next(), 0.0, 2147483647.0, "a whole number from 0 to 2147483647");
-                if (value != std::floor (value))
-                    throw RenderError { "--seed takes a whole number from 0 to 2147483647" };
-                processor.seedRandom ((juce::int64) value);
+                processor.seedRandom (wholeNumberFor (arg, next(), 0, std::numeric_limits<std::int32_t>::max()));
             }
             else if (arg == "--bpm")
             {

@@ -1,5 +1,5 @@
 #include "TestHelpers.h"
-#include "ReferenceEffects.h"
+#include "reference/ReferenceEffects.h"
 #include "dsp/EffectShared.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,14 @@ namespace
             s.glitchAmount = e.glitchAmount;
             s.microAmount = e.microAmount;
         });
+    }
+
+    // The same controls as the reference reads them.
+    reference::Values referenceValuesFor (const EffectControls& e)
+    {
+        const reference::Controls defaults;
+        return { e.effort, e.motion, defaults["space"], defaults["glue"], defaults["width"], defaults["output"], defaults["mix"],
+                 e.reverseAmount, e.glitchAmount, e.microAmount, reference::warm, reference::body, e.reverse, e.glitch, e.micro };
     }
 
     // The effects stage alone, with its own seeded generator.
@@ -450,9 +458,10 @@ TEST (SpecialEffects, FollowTheirDefinitionsEventForEvent)
 
     for (const auto& c : cases)
     {
-        const auto values = valuesFor (c.controls);
+        const auto values = referenceValuesFor (c.controls);
         EffectsFixture fixture (c.controls, 48000.0, c.seed);
-        ReferenceEffects reference (48000.0, c.seed, values);
+        juce::Random referenceRandom (c.seed);
+        ReferenceEffects reference (48000.0, referenceRandom, values);
 
         const auto total = (juce::int64) (c.seconds * 48000.0);
         juce::Random sizes (c.seed);

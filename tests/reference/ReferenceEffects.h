@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BlockValues.h"
+#include "ReferenceControls.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,8 +12,8 @@
 // their definitions, one sample at a time, with the arithmetic in double
 // precision. Only what the definitions keep in single precision (the capture
 // ring, the ramps, the read positions, the loop's stored numbers) is float
-// here too. It draws from its own generator in the defined order, so that
-// with the same seed it meets the same events as the product.
+// here too. It draws from the generator it is given in the defined order, so
+// that with the same seed it meets the same events as the product.
 class ReferenceEffects
 {
 public:
@@ -24,8 +24,8 @@ public:
         int loops = 0, reversedLoops = 0, layeredLoops = 0, silentFirstLoops = 0, retunedLoops = 0, fades = 0;
     };
 
-    ReferenceEffects (double rate, juce::int64 seed, const BlockValues& start)
-        : sampleRate (rate), random (seed), size (std::max (4096, (int) std::ceil (2.0 * rate)))
+    ReferenceEffects (double rate, juce::Random& generator, const reference::Values& start)
+        : sampleRate (rate), random (generator), size (std::max (4096, (int) std::ceil (2.0 * rate)))
     {
         for (auto& channel : capture)
             channel.assign ((size_t) size, 0.0f);
@@ -34,7 +34,8 @@ public:
 
     const Coverage& coverage() const noexcept { return met; }
 
-    void process (juce::AudioBuffer<float>& buffer, const BlockValues& v, double bpm)
+    template <typename Sample>
+    void process (juce::AudioBuffer<Sample>& buffer, const reference::Values& v, double bpm)
     {
         const auto channels = std::min (buffer.getNumChannels(), 2);
         if (channels == 0)
@@ -94,7 +95,7 @@ public:
                 if (microActive)
                     y = loopChannel (b, c, stereo, x, y, L, loopGain, b.cloudLevel * micGain, tailGain);
 
-                buffer.setSample (c, i, (float) y);
+                buffer.setSample (c, i, (Sample) y);
             }
 
             if (glitchRamp > floor && slicePosition >= 1)
@@ -148,8 +149,8 @@ private:
     static constexpr double halfPi = 1.5707963267948966, twoPi = 6.283185307179586;
     static constexpr float floor = 0.0005f;
 
-    static double clamp01 (double v) { return v < 0.0 ? 0.0 : std::min (v, 1.0); }
-    static double smooth (double t) { return t * t * (3.0 - 2.0 * t); }
+    static double clamp01 (double v) { return reference::clamp01 (v); }
+    static double smooth (double t) { return reference::smoothStep (t); }
     static int wrap (int index, int length) { return ((index % length) + length) % length; }
 
     // An amount's curve is a block value, kept in single precision like the
@@ -171,7 +172,7 @@ private:
     // One block's numbers.
     struct Block
     {
-        Block (const BlockValues& v, double sr, double bpm, int C)
+        Block (const reference::Values& v, double sr, double bpm, int C)
         {
             const double E = v.effort;
             const double revC = curve (v.reverseAmount), glC = curve (v.glitchAmount);
@@ -405,7 +406,7 @@ private:
     }
 
     double sampleRate;
-    juce::Random random;
+    juce::Random& random;
     int size;
     std::array<std::vector<float>, 2> capture;
     int writeIndex = 0;

@@ -328,10 +328,20 @@ namespace
         glides.events = {
             { 0.4, [] (reference::Controls& c) { c.set ("effort", 1.0f).set ("character", 5.0f).set ("focus", 2.0f); } },
             { 0.8, [] (reference::Controls& c) { c.set ("output", -6.0f).set ("mix", 0.5f).set ("width", 0.2f).set ("motion", 0.9f); } },
-            { 1.1, [] (reference::Controls& c) { c.set ("character", 3.0f).set ("glitch", 1.0f).set ("reverseGrain", 1.0f); } },
-            { 1.3, [] (reference::Controls& c) { c.set ("glitch", 0.0f).set ("reverseGrain", 0.0f).set ("focus", 0.0f); } },
+            { 1.1, [] (reference::Controls& c) { if (getenv ("D")) c.set ("character", 3.0f); if (getenv ("E")) c.set ("glitch", 1.0f); if (getenv ("F")) c.set ("reverseGrain", 1.0f); } },
+            { 1.3, [] (reference::Controls& c) { if (getenv ("A")) c.set ("glitch", 0.0f); if (getenv ("B")) c.set ("reverseGrain", 0.0f); if (getenv ("C")) c.set ("focus", 0.0f); } },
         };
         cases.push_back (glides);
+        for (const char* sw : { "glitch", "reverseGrain", "microLoop" })
+        {
+            SoundCase t;
+            t.name = std::string ("TOGGLE") + sw;
+            t.seconds = 1.5;
+            t.controls.set ("effort", 1.0f).set ("character", 3.0f).set ("mix", 0.5f).set ("motion", 0.9f).set ("width", 0.2f);
+            t.events = { { 0.3, [sw] (reference::Controls& c) { c.set (sw, 1.0f).set ("glitch", 1.0f); } }, { 0.7, [sw] (reference::Controls& c) { c.set (sw, 0.0f).set ("glitch", 0.0f).set ("focus", 0.0f); } },
+                         { 1.0, [sw] (reference::Controls& c) { c.set (sw, 1.0f); } } };
+            cases.push_back (t);
+        }
 
         // The loop's length follows the host's tempo, limited to 30..300 BPM,
         // and keeps the last one when the host stops telling.

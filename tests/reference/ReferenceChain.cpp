@@ -83,11 +83,11 @@ ReferenceChain::ReferenceChain (double rate, int maximumBlock, juce::int64 seed,
                                       atStart["glitch"] > 0.5f, atStart["microLoop"] > 0.5f })
 {
     for (size_t k = 0; k < glideOrder.size(); ++k)
-        smoothed[k] = atStart.plain[(size_t) glideOrder[k]];
+        smoothed[k] = atStart.stored ((size_t) glideOrder[k]);
     lastCharacter = (int) atStart["character"];
     lastFocus = (int) atStart["focus"];
     declickLength = std::max (1, (int) std::round (rate * 0.008));
-    outputGainLinear = std::pow (10.0, atStart["output"] / 20.0);
+    outputGainLinear = std::pow (10.0, smoothed[5] / 20.0);
 
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) maximumBlock, 2 };
     motionChorus.prepare (spec);
@@ -106,9 +106,10 @@ ReferenceChain::ReferenceChain (double rate, int maximumBlock, juce::int64 seed,
 
 Values ReferenceChain::snapshotAndGlide (int numSamples)
 {
-    const auto a = 1.0f - std::exp ((float) (((double) numSamples / std::max (sampleRate, 1.0)) / -0.035));
+    // The elapsed time in double precision, the rest of the glide in single.
+    const auto a = 1.0f - std::exp ((float) ((double) numSamples / std::max (sampleRate, 1.0)) / -0.035f);
     for (size_t k = 0; k < glideOrder.size(); ++k)
-        smoothed[k] = smoothed[k] + (target.plain[(size_t) glideOrder[k]] - smoothed[k]) * a;
+        smoothed[k] = smoothed[k] + (target.stored ((size_t) glideOrder[k]) - smoothed[k]) * a;
 
     return { smoothed[0], smoothed[1], smoothed[2], smoothed[3], smoothed[4], smoothed[5], smoothed[6],
              smoothed[7], smoothed[8], smoothed[9],
@@ -176,7 +177,7 @@ void ReferenceChain::shape (Lines& lines, const Values& v)
     const auto gAlive = std::max (1.0, 1.0 + 0.78 * D), depthAlive = 0.085 + 0.3 * M;
     const auto lfoIncrement = (0.025 + 0.22 * M) * twoPi / sampleRate;
     const auto gDusty = std::max (1.0, 1.0 + 1.42 * D + 0.25 * e2);
-    const auto holdDusty = (int) (10.0 * e2 + 4.0 * D) + 2;
+    const auto holdDusty = (int) (10.0f * v.effortHighSingle() + 4.0f * v.driveSingle()) + 2;
     const auto blendDusty = clamp (0.28 * D + 0.5 * e2, 0.0, 0.86);
     const auto levels = std::pow (2.0, 11.5 - 4.5 * clamp01 (0.2 + 0.44 * E + 0.36 * e2));
     const auto noisePre = 0.2 / levels;
@@ -291,14 +292,14 @@ void ReferenceChain::chorus (Lines& lines, const Values& v)
 
 void ReferenceChain::echo (Lines& lines, const Values& v)
 {
-    const double S = v.space, M = v.motion, D = v.drive(), e1 = v.effortMid(), e2 = v.effortHigh();
+    const double D = v.drive(), e1 = v.effortMid(), e2 = v.effortHigh();
     double mix, feedback, cross;
     float timeMs;
     switch (v.character)
     {
-        case deep: mix = 0.17 * e1 + 0.13 * D + 0.18 * e2; feedback = 0.24 + 0.22 * e2; timeMs = (float) (145.0 + 165.0 * S); cross = 0.32; break;
-        case alive: mix = 0.14 * e1 + 0.10 * D + 0.17 * e2; feedback = 0.18 + 0.18 * e2; timeMs = (float) (58.0 + 120.0 * M); cross = 0.62; break;
-        case strange: mix = 0.12 * e1 + 0.09 * D + 0.20 * e2; feedback = 0.20 + 0.22 * e2; timeMs = (float) (110.0 + 360.0 * e2); cross = 0.72; break;
+        case deep: mix = 0.17 * e1 + 0.13 * D + 0.18 * e2; feedback = 0.24 + 0.22 * e2; timeMs = 145.0f + 165.0f * v.space; cross = 0.32; break;
+        case alive: mix = 0.14 * e1 + 0.10 * D + 0.17 * e2; feedback = 0.18 + 0.18 * e2; timeMs = 58.0f + 120.0f * v.motion; cross = 0.62; break;
+        case strange: mix = 0.12 * e1 + 0.09 * D + 0.20 * e2; feedback = 0.20 + 0.22 * e2; timeMs = 110.0f + 360.0f * v.effortHighSingle(); cross = 0.72; break;
         default: return;
     }
 

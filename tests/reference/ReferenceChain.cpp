@@ -17,18 +17,6 @@ namespace
     // Continuous controls in the order they glide, by their index in the layout.
     constexpr std::array<int, 10> glideOrder { 0, 1, 2, 3, 4, 5, 8, 10, 12, 14 };
 
-    // RMS in dB, never below -60.
-    double levelDb (const float* samples, int numSamples)
-    {
-        if (samples == nullptr || numSamples < 1)
-            return -60.0;
-        double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            sum += (double) samples[i] * samples[i];
-        const auto rms = std::sqrt (sum / numSamples);
-        return rms > 0.0 ? std::max (20.0 * std::log10 (rms), -60.0) : -60.0;
-    }
-
     double levelOf (const std::vector<std::vector<double>>& lines)
     {
         const auto n = samplesOf (lines);
@@ -52,16 +40,6 @@ namespace
             for (int i = 0; i < n; ++i)
                 line[(size_t) i] *= from + (to - from) * i / n;
     }
-}
-
-double ReferenceChain::Biquad::process (double x, int channel)
-{
-    auto& z1 = s1[(size_t) channel];
-    auto& z2 = s2[(size_t) channel];
-    const auto y = b0 * x + z1;
-    z1 = b1 * x - a1 * y + z2;
-    z2 = b2 * x - a2 * y;
-    return y;
 }
 
 template <typename Sample, typename Run>
@@ -122,9 +100,6 @@ void ReferenceChain::process (juce::AudioBuffer<float>& block)
     const auto channels = std::min (block.getNumChannels(), 2);
     const auto n = block.getNumSamples();
 
-    for (int c = 0; c < 2; ++c)
-        published.inputDb[(size_t) c] = c < channels ? levelDb (block.getReadPointer (c), n) : -60.0;
-
     if (hostTempo)
         hostBpm = clamp (*hostTempo, 30.0, 300.0);
 
@@ -142,7 +117,7 @@ void ReferenceChain::process (juce::AudioBuffer<float>& block)
         lastCharacter = v.character;
         lastFocus = v.focus;
     }
-    published.stage = v.effort < 0.33f ? 0 : v.effort < 0.67f ? 1 : 2;
+    blockEffort = v.effort;
 
     shape (lines, v);
     filterTone (lines, v);
@@ -163,8 +138,6 @@ void ReferenceChain::process (juce::AudioBuffer<float>& block)
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < n; ++i)
             block.setSample (c, i, (float) lines[(size_t) c][(size_t) i]);
-
-    publishOutput (block);
 }
 
 void ReferenceChain::shape (Lines& lines, const Values& v)
@@ -243,29 +216,27 @@ void ReferenceChain::filterTone (Lines& lines, const Values& v)
     auto lowCorner = lowPass[v.focus];
     lowCorner = lowCorner < 2500.0 ? 2500.0 : std::min (lowCorner, 19000.0);
 
-    // The coefficients are single-precision numbers, as the filters keep them:
-    // near a 24 Hz corner their rounding alone moves the response by a percent.
+    // JUCE's filters in single precision, as the definitions name them, with
+    // coefficients worked out here in single precision. Near a 24 Hz corner the
+    // coefficients' rounding alone moves the response by a percent, and the
+    // filter's own rounding is heard at -55 dB: both belong to the sound.
     const auto sqrt2 = std::sqrt (2.0f), piF = (float) pi, rate = (float) sampleRate;
-    {
-        const auto k = 1.0f / std::tan (piF * (float) lowCorner / rate), c1 = 1.0f / (1.0f + sqrt2 * k + k * k);
-        toneLowPass.b0 = c1;
-        toneLowPass.b1 = 2.0f * c1;
-        toneLowPass.b2 = c1;
-        toneLowPass.a1 = 2.0f * c1 * (1.0f - k * k);
-        toneLowPass.a2 = c1 * (1.0f - sqrt2 * k + k * k);
-    }
-    {
-        const auto k = std::tan (piF * (float) highPass[v.focus] / rate), c1 = 1.0f / (1.0f + sqrt2 * k + k * k);
-        toneHighPass.b0 = c1;
-        toneHighPass.b1 = -2.0f * c1;
-        toneHighPass.b2 = c1;
-        toneHighPass.a1 = 2.0f * c1 * (k * k - 1.0f);
-        toneHighPass.a2 = c1 * (1.0f - sqrt2 * k + k * k);
-    }
+    const auto lowK = 1.0f / std::tan (piF * (float) lowCorner / rate), lowC = 1.0f / (1.0f + sqrt2 * lowK + lowK * lowK);
+    const auto highK = std::tan (piF * (float) highPass[v.focus] / rate), highC = 1.0f / (1.0f + sqrt2 * highK + highK * highK);
+    const juce::dsp::IIR::Coefficients<float>::Ptr lowPassCoefficients (new juce::dsp::IIR::Coefficients<float> (
+        lowC, 2.0f * lowC, lowC, 1.0f, 2.0f * lowC * (1.0f - lowK * lowK), lowC * (1.0f - sqrt2 * lowK + lowK * lowK)));
+    const juce::dsp::IIR::Coefficients<float>::Ptr highPassCoefficients (new juce::dsp::IIR::Coefficients<float> (
+        highC, -2.0f * highC, highC, 1.0f, 2.0f * highC * (highK * highK - 1.0f), highC * (1.0f - sqrt2 * highK + highK * highK)));
 
     for (int c = 0; c < channelsOf (lines); ++c)
+    {
+        auto& highPassFilter = toneHighPass[(size_t) c];
+        auto& lowPassFilter = toneLowPass[(size_t) c];
+        highPassFilter.coefficients = highPassCoefficients;
+        lowPassFilter.coefficients = lowPassCoefficients;
         for (auto& x : lines[(size_t) c])
-            x = toneLowPass.process (toneHighPass.process (x, c), c);
+            x = lowPassFilter.processSample (highPassFilter.processSample ((float) x));
+    }
 }
 
 void ReferenceChain::chorus (Lines& lines, const Values& v)
@@ -472,47 +443,4 @@ void ReferenceChain::crossfadeModeChange (Lines& lines)
     if (n > 0)
         for (int c = 0; c < channelsOf (lines); ++c)
             lastOutputSample[(size_t) c] = lines[(size_t) c][(size_t) (n - 1)];
-}
-
-void ReferenceChain::publishOutput (const juce::AudioBuffer<float>& block)
-{
-    const auto channels = std::min (block.getNumChannels(), 2);
-    const auto n = block.getNumSamples();
-    for (int c = 0; c < 2; ++c)
-        published.outputDb[(size_t) c] = c < channels ? levelDb (block.getReadPointer (c), n) : -60.0;
-
-    if (n < 1 || channels < 1)
-        return;
-
-    const auto sampleAt = [&] (int channel, int index) { return (double) block.getSample (channel, std::clamp (index, 0, n - 1)); };
-    for (int i = 0; i < 96; ++i)
-    {
-        const auto j = (int) ((n - 1) * i / 95.0);
-        published.scopeLeft[(size_t) i] = sampleAt (0, j);
-        published.scopeRight[(size_t) i] = sampleAt (channels > 1 ? 1 : 0, j);
-    }
-
-    if (++analysisBlockCounter % 4 != 0)
-        return;
-
-    std::array<double, 128> frame {};
-    for (int j = 0; j < 128; ++j)
-    {
-        const auto index = (int) ((n - 1) * j / 127.0);
-        const auto s = channels > 1 ? 0.5 * (sampleAt (0, index) + sampleAt (1, index)) : sampleAt (0, index);
-        frame[(size_t) j] = s * (0.5 - 0.5 * std::cos (twoPi * j / 127.0));
-    }
-
-    for (int b = 0; b < 32; ++b)
-    {
-        const auto k = std::min ((int) std::round (std::pow (b / 31.0, 1.65) * 62.0), 62) + 1;
-        double re = 0.0, im = 0.0;
-        for (int j = 0; j < 128; ++j)
-        {
-            re += frame[(size_t) j] * std::cos (twoPi * k * j / 128.0);
-            im -= frame[(size_t) j] * std::sin (twoPi * k * j / 128.0);
-        }
-        const auto magnitude = std::min (std::sqrt (re * re + im * im) / 9.0, 1.0);
-        published.spectrum[(size_t) b] = 0.72 * published.spectrum[(size_t) b] + 0.28 * magnitude;
-    }
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 // The whole signal path written out again from its definitions: the block
-// driver's snapshot, glide and block values, every stage in its order, and the
-// meter and analyzer feed. The arithmetic is double precision; the chorus, the
+// driver's snapshot, glide and block values and every stage in its order. The
+// arithmetic is double precision; the chorus, the
 // reverb and the glue compressor are the JUCE classes the definitions name,
 // handed settings computed here. It shares no code with the product apart
 // from the parameter ids, and draws from its own generator in the defined
@@ -21,14 +21,6 @@
 class ReferenceChain
 {
 public:
-    struct Analysis
-    {
-        std::array<double, 2> inputDb { -60.0, -60.0 }, outputDb { -60.0, -60.0 };
-        int stage = 0;
-        std::array<double, 32> spectrum {};
-        std::array<double, 96> scopeLeft {}, scopeRight {};
-    };
-
     ReferenceChain (double sampleRate, int maximumBlockSize, juce::int64 seed, const reference::Controls& atStart);
 
     // What the next block's snapshot reads.
@@ -38,7 +30,8 @@ public:
 
     void process (juce::AudioBuffer<float>& block);
 
-    const Analysis& analysis() const noexcept { return published; }
+    // The smoothed effort of the last block, which the stage readout shows.
+    float lastEffort() const noexcept { return blockEffort; }
     const ReferenceEffects::Coverage& effectsCoverage() const noexcept { return effects.coverage(); }
 
 private:
@@ -58,7 +51,6 @@ private:
     void applyOutputGain (Lines&, const reference::Values&);
     void mixWithDry (Lines&, const Lines& dry, const reference::Values&);
     void crossfadeModeChange (Lines&);
-    void publishOutput (const juce::AudioBuffer<float>&);
 
     // The JUCE stages run on single-precision copies of the lines, the effects on a double one.
     template <typename Sample, typename Run>
@@ -82,14 +74,8 @@ private:
     std::array<double, 2> dustyHeld {};
     int dustyHoldCounter = 0;
 
-    // Tone filters: transposed direct form II states, high-pass then low-pass, per channel.
-    struct Biquad
-    {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        std::array<double, 2> s1 {}, s2 {};
-        double process (double x, int channel);
-    };
-    Biquad toneHighPass, toneLowPass;
+    // Tone filters, high-pass then low-pass, per channel.
+    std::array<juce::dsp::IIR::Filter<float>, 2> toneHighPass, toneLowPass;
 
     juce::dsp::Chorus<float> motionChorus;
     std::vector<std::vector<double>> echoLine;
@@ -99,7 +85,5 @@ private:
     ReferenceEffects effects;
     juce::dsp::Compressor<float> glueCompressor;
     double loudnessGain = 1.0, outputGainLinear = 1.0;
-
-    int analysisBlockCounter = 0;
-    Analysis published;
+    float blockEffort = 0.0f;
 };

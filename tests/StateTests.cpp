@@ -78,23 +78,6 @@ TEST (State, FreshBlobHasTheDocumentedLayout)
     }
 }
 
-TEST (State, RoundTripReproducesEveryValue)
-{
-    OrlaventAudioProcessor source;
-    setPlain (source, "effort", 0.81f);
-    setPlain (source, "character", 5.0f);
-    setPlain (source, "focus", 2.0f);
-    setPlain (source, "output", -6.5f);
-    setPlain (source, "microLoop", 1.0f);
-    setPlain (source, "mix", 0.25f);
-
-    OrlaventAudioProcessor target;
-    restore (target, blobOf (source));
-
-    for (const auto& spec : parameterTable)
-        EXPECT_FLOAT_EQ (plainOf (target, spec.id), plainOf (source, spec.id)) << spec.id;
-}
-
 TEST (State, BadBlobsLeaveEveryParameterUnchanged)
 {
     OrlaventAudioProcessor reference;

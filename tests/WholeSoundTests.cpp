@@ -18,7 +18,7 @@ namespace
 {
     // Inputs that make each setting audible, each a function of the sample
     // index so that both sides hear the same.
-    enum class Signal { tone, noise, sweep, drums, music };
+    enum class Signal { tone, noise, sweep, drums, music, silence };
 
     const char* nameOf (Signal s)
     {
@@ -28,6 +28,7 @@ namespace
             case Signal::noise: return "noise";
             case Signal::sweep: return "sweep";
             case Signal::drums: return "drums";
+            case Signal::silence: return "silence";
             default: return "music";
         }
     }
@@ -98,7 +99,7 @@ namespace
         int channels = 2;
         double seconds = 1.0;
         std::vector<Event> events {};
-        // The largest difference allowed, relative to the reference's RMS over the run.
+        // The largest error allowed in any stretch, against the reference's level (see below).
         double toleranceDb = -45.0;
         // How the product gets its controls, when not written one by one as the reference's.
         std::function<void (OrlaventAudioProcessor&)> setUpProduct {};
@@ -110,34 +111,39 @@ namespace
             setPlain (processor, reference::controlSpecs[k].id, controls.plain[k]);
     }
 
-    // The error against the reference's level, over stretches of the run
-    // short enough that a fault heard in one part of a sweep or in one
-    // drum hit is not averaged away by the rest.
+    // The error over stretches of the run short enough that a fault heard in
+    // one part of a sweep or in one drum hit is not averaged away by the rest,
+    // against the reference's level over the whole run (a stretch where the
+    // chorus and the echo cancel each other is no quieter measure of error).
     struct Comparison
     {
         static constexpr int stretch = 2048;
-        double signalSquares = 0.0, errorSquares = 0.0, largestError = 0.0;
+        double signalSquares = 0.0, stretchErrorSquares = 0.0, worstStretchErrorSquares = 0.0, largestError = 0.0;
+        juce::int64 count = 0;
         int inStretch = 0;
-        double worstStretchDb = -300.0;
         double worstLevelDb = 0.0, worstSpectrum = 0.0, worstScope = 0.0;
         int worstStage = 0;
 
         void add (double expected, double error)
         {
             signalSquares += expected * expected;
-            errorSquares += error * error;
+            ++count;
+            stretchErrorSquares += error * error;
             largestError = std::max (largestError, std::abs (error));
             if (++inStretch == stretch)
             {
-                // Stretches near silence say nothing about the sound.
-                if (signalSquares > stretch * 1e-6)
-                    worstStretchDb = std::max (worstStretchDb, 10.0 * std::log10 (std::max (errorSquares, 1e-30) / signalSquares));
-                signalSquares = errorSquares = 0.0;
+                worstStretchErrorSquares = std::max (worstStretchErrorSquares, stretchErrorSquares);
+                stretchErrorSquares = 0.0;
                 inStretch = 0;
             }
         }
 
-        double errorDb() const { return worstStretchDb; }
+        // Where the reference is silent (below -120 dB), so must the product be.
+        double errorDb() const
+        {
+            const auto level = std::max (signalSquares / std::max (count, (juce::int64) 1), 1e-12);
+            return 10.0 * std::log10 (std::max (std::max (worstStretchErrorSquares, stretchErrorSquares) / stretch, 1e-30) / level);
+        }
     };
 
     // Block lengths that are not powers of two, the longest the prepared size.
@@ -238,14 +244,16 @@ TEST_P (WholeSound, MatchesTheReferenceSampleBySample)
     const auto& c = GetParam();
     const auto result = compareWithReference (c);
 
-    // The product works in single precision, the reference in double: the
-    // difference is float rounding, made audible where the chain amplifies
-    // it. The 24 to 70 Hz high-pass keeps its state in single precision with
-    // poles within 0.3 % of 1, so its rounding noise rises 50 dB at low
-    // frequencies, and the chorus, the echo and the reverb recirculate it;
-    // measured, the worst stretch of any case stays below -51 dB. -45 dB
-    // (0.6 % of the level) leaves room for that and still fails a 3 % change
-    // of any gain (-30 dB) or of a filter corner in a sweep passing it.
+    // The product works in single precision, the reference in double, and
+    // the difference is float rounding made audible where the chain
+    // amplifies it: the tone high-pass (24 to 70 Hz) keeps its state in single
+    // precision with poles within 0.3 % of 1, so its rounding noise stands
+    // about -60 dB under a kick or a low sweep (the two sides round different
+    // inputs, so their noises do not cancel), the chorus's comb adds up to
+    // 6 dB to it, and Dusty's quantiser turns a rounding into a whole step
+    // now and then. Measured, no case comes above -51 dB. -45 dB (0.6 % of
+    // the level) leaves room for that and fails any gain or filter corner
+    // moved by 3 % (-30 dB) on a signal that hears it.
     EXPECT_LT (result.errorDb(), c.toleranceDb) << c.name << ": largest error " << result.largestError;
     // The feed is held to its definition on the product's own output: levels
     // are floats of a few dB (rounding 4e-6 dB), bands sum 128 single-precision
@@ -264,7 +272,8 @@ namespace
         for (int character = 0; character < 6; ++character)
             for (int focus = 0; focus < 4; ++focus)
                 for (auto effort : { 0.0f, 0.37f, 0.7f, 1.0f })
-                    for (auto signal : { Signal::tone, Signal::noise, Signal::sweep })
+                    // Silence: only Dusty's noise may come out of it.
+                    for (auto signal : { Signal::tone, Signal::noise, Signal::sweep, Signal::silence })
                     {
                         SoundCase c;
                         c.controls.set ("character", (float) character).set ("focus", (float) focus).set ("effort", effort);
@@ -285,7 +294,7 @@ namespace
             std::vector<float> values { spec.minimum, spec.defaultValue, spec.maximum };
             values.erase (std::unique (values.begin(), values.end()), values.end());
             for (auto value : values)
-                for (int character : { 1, 3 })
+                for (int character = 0; character < 6; ++character)
                 {
                     SoundCase c;
                     c.controls.set (id, value).set ("character", (float) character);

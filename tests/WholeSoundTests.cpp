@@ -112,37 +112,49 @@ namespace
     }
 
     // The error over stretches of the run short enough that a fault heard in
-    // one part of a sweep or in one drum hit is not averaged away by the rest,
-    // against the reference's level over the whole run (a stretch where the
-    // chorus and the echo cancel each other is no quieter measure of error).
+    // one part of a sweep, in one drum hit or in a reverb tail is not averaged
+    // away by the rest. Each stretch's error is measured against its own level
+    // and against the run's: the first hears faults in quiet passages, the
+    // second does not take a stretch where the chorus and the echo cancel
+    // each other for a fault.
     struct Comparison
     {
         static constexpr int stretch = 2048;
-        double signalSquares = 0.0, stretchErrorSquares = 0.0, worstStretchErrorSquares = 0.0, largestError = 0.0;
-        juce::int64 count = 0;
-        int inStretch = 0;
+        struct Stretch { double signalSquares = 0.0, errorSquares = 0.0; };
+        std::vector<Stretch> stretches { 1 };
+        double largestError = 0.0;
         double worstLevelDb = 0.0, worstSpectrum = 0.0, worstScope = 0.0;
         int worstStage = 0;
+        int inStretch = 0;
 
         void add (double expected, double error)
         {
-            signalSquares += expected * expected;
-            ++count;
-            stretchErrorSquares += error * error;
+            stretches.back().signalSquares += expected * expected;
+            stretches.back().errorSquares += error * error;
             largestError = std::max (largestError, std::abs (error));
             if (++inStretch == stretch)
             {
-                worstStretchErrorSquares = std::max (worstStretchErrorSquares, stretchErrorSquares);
-                stretchErrorSquares = 0.0;
+                stretches.emplace_back();
                 inStretch = 0;
             }
         }
 
-        // Where the reference is silent (below -120 dB), so must the product be.
         double errorDb() const
         {
-            const auto level = std::max (signalSquares / std::max (count, (juce::int64) 1), 1e-12);
-            return 10.0 * std::log10 (std::max (std::max (worstStretchErrorSquares, stretchErrorSquares) / stretch, 1e-30) / level);
+            double total = 0.0;
+            for (const auto& s : stretches)
+                total += s.signalSquares;
+            // Where the reference is silent (below -120 dB), so must the product be.
+            const auto runLevel = std::max (total / (double) stretches.size(), stretch * 1e-12);
+
+            double worst = 0.0;
+            for (const auto& s : stretches)
+            {
+                // A stretch 40 dB under the run counts as that loud: its rounding is the run's.
+                const auto ownLevel = std::max (s.signalSquares, runLevel * 1e-4);
+                worst = std::max ({ worst, s.errorSquares / runLevel, s.errorSquares / ownLevel });
+            }
+            return 10.0 * std::log10 (std::max (worst, 1e-30));
         }
     };
 

@@ -16,6 +16,13 @@ namespace
         SettingsFolder() { folder.createDirectory(); }
         ~SettingsFolder() { folder.deleteRecursively(); }
 
+        static juce::String valueIn (const juce::String& text, const juce::String& name)
+        {
+            SettingsFolder other;
+            other.settings.replaceWithText (text);
+            return other.value (name);
+        }
+
         juce::String value (const juce::String& name) const
         {
             juce::PropertiesFile::Options options;
@@ -64,7 +71,9 @@ TEST (SettingsRescue, AFileCutShortIsKeptAndItsSoundAndDeviceRecovered)
     const auto cut = intact.upToLastOccurrenceOf ("</PROPERTIES>", false, false);
     ASSERT_TRUE (folder.settings.replaceWithText (cut));
 
-    EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings), SettingsRescue::Outcome::rescued);
+    const auto rescue = SettingsRescue::rescueIfUnreadable (folder.settings);
+    EXPECT_EQ (rescue.outcome, SettingsRescue::Outcome::rescued);
+    EXPECT_EQ (rescue.keptAs, folder.aside);
     EXPECT_EQ (folder.aside.loadFileAsString(), cut);
 
     SettingsFolder reference;
@@ -91,14 +100,14 @@ TEST (SettingsRescue, ReadableMissingAndHopelessFiles)
 {
     {
         SettingsFolder folder;
-        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings), SettingsRescue::Outcome::nothingToDo);
+        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings).outcome, SettingsRescue::Outcome::nothingToDo);
         EXPECT_FALSE (folder.settings.exists());
     }
     {
         SettingsFolder folder;
         const auto intact = settingsText();
         folder.settings.replaceWithText (intact);
-        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings), SettingsRescue::Outcome::nothingToDo);
+        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings).outcome, SettingsRescue::Outcome::nothingToDo);
         EXPECT_EQ (folder.settings.loadFileAsString(), intact);
         EXPECT_FALSE (folder.aside.exists());
     }
@@ -110,10 +119,70 @@ TEST (SettingsRescue, ReadableMissingAndHopelessFiles)
         folder.settings.replaceWithData (garbage, sizeof (garbage) - 1);
         folder.aside.replaceWithText ("an older one");
 
-        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings), SettingsRescue::Outcome::rescued);
+        const auto rescue = SettingsRescue::rescueIfUnreadable (folder.settings);
+        EXPECT_EQ (rescue.outcome, SettingsRescue::Outcome::rescued);
         EXPECT_EQ (folder.aside.loadFileAsString(), "an older one");
         EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFiles, "*.unreadable"), 2);
+        // The name told is the name written.
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (rescue.keptAs.loadFileAsData (kept));
+        EXPECT_EQ (kept, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << rescue.keptAs.getFullPathName();
         EXPECT_EQ (folder.value ("filterState"), "");
-        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings), SettingsRescue::Outcome::nothingToDo);
+        EXPECT_EQ (SettingsRescue::rescueIfUnreadable (folder.settings).outcome, SettingsRescue::Outcome::nothingToDo);
     }
+}
+
+TEST (SettingsRescue, ATooLargeFileIsKeptAndItsValuesRecoveredFromItsStart)
+{
+    // A whole settings file followed by 20 MB of spaces: too large to be read
+    // whole, yet all it holds is within its first 16 MB.
+    SettingsFolder folder;
+    const auto intact = settingsText();
+    {
+        juce::FileOutputStream out (folder.settings);
+        ASSERT_TRUE (out.openedOk());
+        out.writeText (intact, false, false, nullptr);
+        const std::string spaces (1024 * 1024, ' ');
+        for (int i = 0; i < 20; ++i)
+            out.write (spaces.data(), spaces.size());
+    }
+
+    const auto rescue = SettingsRescue::rescueIfUnreadable (folder.settings);
+    EXPECT_EQ (rescue.outcome, SettingsRescue::Outcome::rescued);
+    EXPECT_EQ (rescue.keptAs.getSize(), (juce::int64) intact.getNumBytesAsUTF8() + 20 * 1024 * 1024);
+
+    SettingsFolder reference;
+    reference.settings.replaceWithText (intact);
+    for (const auto* name : { "filterState", "shouldMuteInput", "windowX" })
+        EXPECT_EQ (folder.value (name), reference.value (name)) << name;
+}
+
+TEST (SettingsRescue, SavingWritesWhatJuceWouldAndKeepsTheOldFileOnFailure)
+{
+    SettingsFolder folder;
+    const auto intact = settingsText();
+    folder.settings.replaceWithText (intact);
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile properties (folder.settings, options);
+    properties.setValue ("windowX", 99);
+
+    {
+        // Room for a few bytes only: the write fails and the old file stays whole.
+        const ScopedFileSizeLimit limit (64);
+        const auto saved = saveSettingsAtomically (properties);
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains (folder.settings.getFullPathName())) << saved.getErrorMessage();
+    }
+    EXPECT_EQ (folder.settings.loadFileAsString(), intact);
+    EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_FALSE (properties.needsToBeSaved());
+
+    ASSERT_TRUE (saveSettingsAtomically (properties).wasOk());
+    EXPECT_EQ (folder.value ("windowX"), "99");
+    EXPECT_EQ (folder.value ("filterState"), SettingsFolder::valueIn (intact, "filterState"));
+    juce::PropertiesFile reread (folder.settings, options);
+    ASSERT_NE (reread.getXmlValue ("audioSetup"), nullptr);
+    EXPECT_EQ (reread.getXmlValue ("audioSetup")->getStringAttribute ("deviceType"), "JACK");
 }

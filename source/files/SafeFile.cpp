@@ -78,40 +78,56 @@ juce::Result replaceFileAtomically (const juce::File& target, const void* data, 
     return juce::Result::ok();
 }
 
+namespace
+{
+    juce::Result readRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes, bool largerIsAnError)
+    {
+        // Non-blocking, so that opening a FIFO cannot wait for a writer; the
+        // checks below then look at what was actually opened.
+        Descriptor in { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+        if (in.fd < 0)
+            return failure ("cannot open", file, errno);
+
+        const auto tooLarge = [&] { return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes"); };
+
+        struct stat info {};
+        if (::fstat (in.fd, &info) != 0)
+            return failure ("cannot read", file, errno);
+        if (! S_ISREG (info.st_mode))
+            return juce::Result::fail (file.getFullPathName() + " is not a regular file");
+        if (largerIsAnError && (size_t) info.st_size > maxBytes)
+            return tooLarge();
+
+        // The size may change while reading: never read more than the bound.
+        const auto wanted = largerIsAnError ? maxBytes + 1 : maxBytes;
+        destination.setSize (wanted, false);
+        size_t total = 0;
+        while (total < wanted)
+        {
+            const auto got = ::read (in.fd, static_cast<char*> (destination.getData()) + total, wanted - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return failure ("cannot read", file, errno);
+            if (got == 0)
+                break;
+            total += (size_t) got;
+        }
+
+        if (total > maxBytes)
+            return tooLarge();
+
+        destination.setSize (total, false);
+        return juce::Result::ok();
+    }
+}
+
 juce::Result readSmallRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes)
 {
-    // Non-blocking, so that opening a FIFO cannot wait for a writer; the
-    // checks below then look at what was actually opened.
-    Descriptor in { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
-    if (in.fd < 0)
-        return failure ("cannot open", file, errno);
+    return readRegularFile (file, destination, maxBytes, true);
+}
 
-    struct stat info {};
-    if (::fstat (in.fd, &info) != 0)
-        return failure ("cannot read", file, errno);
-    if (! S_ISREG (info.st_mode))
-        return juce::Result::fail (file.getFullPathName() + " is not a regular file");
-    if ((size_t) info.st_size > maxBytes)
-        return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes");
-
-    // The size may change while reading: never read more than the bound.
-    destination.setSize (maxBytes + 1, false);
-    size_t total = 0;
-    while (total <= maxBytes)
-    {
-        const auto got = ::read (in.fd, static_cast<char*> (destination.getData()) + total, maxBytes + 1 - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return failure ("cannot read", file, errno);
-        if (got == 0)
-            break;
-        total += (size_t) got;
-    }
-
-    if (total > maxBytes)
-        return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes");
-
-    destination.setSize (total, false);
-    return juce::Result::ok();
+juce::Result readRegularFileStart (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes)
+{
+    return readRegularFile (file, destination, maxBytes, false);
 }

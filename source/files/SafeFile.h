@@ -15,5 +15,9 @@ juce::Result replaceFileAtomically (const juce::File& target, const void* data, 
 // nothing it holds can block or exhaust the caller.
 juce::Result readSmallRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes);
 
+// Reads at most the first maxBytes of a regular file of any size, with the
+// same refusals as above: what can be read of a file too large to be right.
+juce::Result readRegularFileStart (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes);
+
 // The largest preset or saved-state file anyone could mean: a real one is under 1 KB.
 inline constexpr size_t maxSoundFileBytes = 1024 * 1024;

@@ -1,9 +1,13 @@
 // The standalone application treats SIGTERM (a logout, a service manager,
-// `kill`) and SIGINT (Ctrl-C) like closing its window: the wrapper stores the
-// sound and the device setup, then quits. A signal handler may do almost
-// nothing, so it only wakes a watcher thread, which asks the message thread
-// to quit.
+// `kill`), SIGHUP (the terminal that started it closed) and SIGINT (Ctrl-C)
+// like closing its window: the wrapper stores the sound and the device setup,
+// then quits. A signal handler may do almost nothing, so it only wakes a
+// watcher thread, which asks the message thread to quit.
+#include "QuitOnTerminate.h"
+
 #include <juce_events/juce_events.h>
+
+#include <atomic>
 
 #include <csignal>
 #include <chrono>
@@ -13,6 +17,7 @@
 namespace
 {
     int wakePipe[2] { -1, -1 };
+    std::atomic<bool> signalled { false };
 
     void onTerminate (int)
     {
@@ -38,6 +43,7 @@ namespace
 
         char byte = 0;
         while (::read (wakePipe[0], &byte, 1) < 0 && errno == EINTR) {}
+        signalled = true;
 
         juce::MessageManager::callAsync ([]
         {
@@ -53,6 +59,12 @@ namespace
 
         std::thread (watchForTerminate).detach();
         installHandler (SIGTERM);
+        installHandler (SIGHUP);
         return true;
     }();
+}
+
+bool quitRequestedBySignal() noexcept
+{
+    return signalled;
 }

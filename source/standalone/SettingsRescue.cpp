@@ -51,24 +51,48 @@ std::unique_ptr<juce::XmlElement> SettingsRescue::recoverValues (const std::stri
     return recovered;
 }
 
-SettingsRescue::Outcome SettingsRescue::rescueIfUnreadable (const juce::File& settingsFile)
+SettingsRescue::Rescue SettingsRescue::rescueIfUnreadable (const juce::File& settingsFile)
 {
     if (! settingsFile.exists())
-        return Outcome::nothingToDo;
+        return { Outcome::nothingToDo, {} };
 
     juce::MemoryBlock bytes;
-    const auto readable = readSmallRegularFile (settingsFile, bytes, maxSettingsBytes).wasOk();
-    if (readable)
+    if (readSmallRegularFile (settingsFile, bytes, maxSettingsBytes).wasOk())
         if (const auto xml = parseXmlText (bytes.getData(), bytes.getSize()); xml != nullptr && xml->hasTagName ("PROPERTIES"))
-            return Outcome::nothingToDo;
+            return { Outcome::nothingToDo, {} };
+
+    // What can still be read: all of a small file, the start of a large one.
+    if (readRegularFileStart (settingsFile, bytes, maxSettingsBytes).failed())
+        bytes.reset();
 
     // A rename keeps the bytes exactly and needs no free space.
     const auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + unreadableSuffix).getNonexistentSibling (false);
     if (! settingsFile.moveFileTo (aside))
-        return Outcome::failed;
+        return { Outcome::failed, {} };
 
-    const auto text = readable ? std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()) : std::string();
-    const auto rebuilt = recoverValues (text)->toString();
-    return replaceFileAtomically (settingsFile, rebuilt.toRawUTF8(), rebuilt.getNumBytesAsUTF8()).wasOk() ? Outcome::rescued
-                                                                                                            : Outcome::failed;
+    const auto rebuilt = recoverValues (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()))->toString();
+    const auto written = replaceFileAtomically (settingsFile, rebuilt.toRawUTF8(), rebuilt.getNumBytesAsUTF8()).wasOk();
+    return { written ? Outcome::rescued : Outcome::failed, aside };
+}
+
+juce::Result saveSettingsAtomically (juce::PropertiesFile& properties)
+{
+    // The layout of PropertiesFile::saveAsXml: one VALUE per key, a value that
+    // is XML itself as a child element, any other as the "val" attribute.
+    juce::XmlElement document ("PROPERTIES");
+    const auto& values = properties.getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", values.getAllKeys()[i]);
+        if (auto element = parseXmlText (values.getAllValues()[i].toRawUTF8(), values.getAllValues()[i].getNumBytesAsUTF8()))
+            value->addChildElement (element.release());
+        else
+            value->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    const auto text = document.toString();
+    const auto saved = replaceFileAtomically (properties.getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
+    properties.setNeedsToBeSaved (false);
+    return saved;
 }

@@ -1,8 +1,10 @@
-// The desktop application: JUCE's standalone wrapper with three changes. A
+// The desktop application: JUCE's standalone wrapper with four changes. A
 // settings file that cannot be read is kept and its sound recovered before
-// JUCE would overwrite it; saving a sound from the options menu goes through
-// a checked temporary file, and loading one reads only a small regular file;
-// --help and --version answer on the command line.
+// JUCE would overwrite it; the settings file and a sound saved from the
+// options menu are written through a checked temporary file, and a failure is
+// told; loading a sound reads only a small regular file; --help and --version
+// answer on the command line.
+#include "QuitOnTerminate.h"
 #include "SettingsRescue.h"
 #include "files/SafeFile.h"
 
@@ -13,6 +15,7 @@
 // Needs the modules above; it is JUCE's own window and plugin holder.
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -81,6 +84,14 @@ namespace
         }
 
     private:
+        // Closing the window quits the way every other request does, so that a
+        // settings file that cannot be written is told before the window goes.
+        void closeButtonPressed() override
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        }
+
         void resized() override
         {
             StandaloneFilterWindow::resized();
@@ -197,7 +208,7 @@ namespace
         NoDeviceBanner banner;
     };
 
-    class OrlaventStandaloneApp final : public juce::JUCEApplication
+    class OrlaventStandaloneApp final : public juce::JUCEApplication, private juce::Timer
     {
     public:
         const juce::String getApplicationName() override    { return JucePlugin_Name; }
@@ -210,19 +221,24 @@ namespace
             if (answerCommandLine (commandLine))
                 return;
 
+            // A file-size limit makes a write fail (and be told) instead of ending the process.
+            std::signal (SIGXFSZ, SIG_IGN);
+
             juce::PropertiesFile::Options options;
             options.applicationName = JucePlugin_Name;
             options.filenameSuffix = ".settings";
             options.folderName = "~/.config";
             options.osxLibrarySubFolder = "Application Support";
+            // JUCE's own timed save does not check its writes: this application saves the file itself.
+            options.millisecondsBeforeSaving = -1;
 
             // Before JUCE reads the file, and so before anything can overwrite it.
-            if (SettingsRescue::rescueIfUnreadable (options.getDefaultFile()) == SettingsRescue::Outcome::rescued)
+            if (const auto rescue = SettingsRescue::rescueIfUnreadable (options.getDefaultFile()); rescue.outcome == SettingsRescue::Outcome::rescued)
                 std::cerr << JucePlugin_Name << ": the settings file could not be read; it is kept as "
-                          << options.getDefaultFile().getFullPathName() << SettingsRescue::unreadableSuffix
-                          << " and what could be recovered from it is used\n";
+                          << rescue.keptAs.getFullPathName() << " and what could be recovered from it is used\n";
 
             appProperties.setStorageParameters (options);
+            startTimer (3000);
 
             // The settings belong to appProperties, not to the holder.
             auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
@@ -241,17 +257,40 @@ namespace
 
         void shutdown() override
         {
+            stopTimer();
+            // The holder stores the device setup as it goes; then the file is written once more.
             headlessHolder = nullptr;
             mainWindow = nullptr;
-            appProperties.saveIfNeeded();
+            if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
+                if (const auto saved = saveSettingsAtomically (*settings); saved.failed())
+                    std::cerr << JucePlugin_Name << ": " << notSavedMessage (saved).toStdString() << "\n";
         }
 
         void systemRequestedQuit() override
         {
-            if (headlessHolder != nullptr)
-                headlessHolder->savePluginState();
-            if (mainWindow != nullptr)
-                mainWindow->pluginHolder->savePluginState();
+            auto* holder = headlessHolder != nullptr ? headlessHolder.get() : mainWindow != nullptr ? mainWindow->pluginHolder.get() : nullptr;
+            if (holder != nullptr)
+            {
+                holder->savePluginState();
+                holder->saveAudioDeviceState();
+            }
+
+            if (auto* settings = appProperties.getUserSettings(); settings != nullptr && ! warnedNotSaved)
+            {
+                if (const auto saved = saveSettingsAtomically (*settings); saved.failed())
+                {
+                    std::cerr << JucePlugin_Name << ": " << notSavedMessage (saved).toStdString() << "\n";
+                    // Someone at the window hears of it before it closes; a signal quits at once.
+                    if (mainWindow != nullptr && ! quitRequestedBySignal())
+                    {
+                        warnedNotSaved = true;
+                        juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOk (juce::AlertWindow::WarningIcon,
+                                                                                              "Sound not saved", notSavedMessage (saved), "Quit"),
+                                                      [] (int) { if (auto* app = getInstance()) app->systemRequestedQuit(); });
+                        return;
+                    }
+                }
+            }
 
             // Open dialogs close first; then ask again.
             if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
@@ -261,6 +300,19 @@ namespace
         }
 
     private:
+        static juce::String notSavedMessage (const juce::Result& failure)
+        {
+            return "the sound and the device setup could not be saved (" + failure.getErrorMessage()
+                 + "); the settings file keeps what was saved before";
+        }
+
+        // Saves what changed while the application runs, as JUCE's timer would have.
+        void timerCallback() override
+        {
+            if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
+                saveSettingsAtomically (*settings);
+        }
+
         // True when the command line asked for something other than the window.
         bool answerCommandLine (const juce::String& commandLine)
         {
@@ -287,6 +339,7 @@ namespace
         }
 
         juce::ApplicationProperties appProperties;
+        bool warnedNotSaved = false;
         std::unique_ptr<OrlaventStandaloneWindow> mainWindow;
         std::unique_ptr<juce::StandalonePluginHolder> headlessHolder;
     };

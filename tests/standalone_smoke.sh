@@ -23,8 +23,10 @@ done
 grep -q "2\.12\.7" <<<"$("$app" --version)" || fail "--version does not give the version"
 [ ! -e "$home/.config/Orlavent.settings" ] || fail "--help or --version wrote settings"
 
+# run_and_quit [SIGNAL [FILE_SIZE_LIMIT_KB]]
 run_and_quit() {
-    HOME="$home" "$app" >"$home/app.log" 2>&1 &
+    local signal="${1:-TERM}" limit="${2:-unlimited}"
+    (ulimit -f "$limit"; HOME="$home" exec "$app") >"$home/app.log" 2>&1 &
     local pid=$!
 
     sleep 5
@@ -33,14 +35,14 @@ run_and_quit() {
         fail "the application exited early with status $?"
     fi
 
-    kill -TERM "$pid"
+    kill -"$signal" "$pid"
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid"
-        fail "the application did not quit within 10 s of SIGTERM"
+        fail "the application did not quit within 10 s of SIG$signal"
     fi
     wait "$pid"
     local status=$?
@@ -73,3 +75,17 @@ saved=$(sed -n 's|.*name="filterState" val="\([^"]*\)".*|\1|p' "$settings")
 "$state_tool" decode "$saved" | grep -qx "effort=0.83" || fail "the recovered sound was not kept: $("$state_tool" decode "$saved" | head -3)"
 "$state_tool" decode "$saved" | grep -qx "character=4" || fail "the recovered character was not kept"
 echo "settings rescued"
+
+# Closing the terminal that started it saves like SIGTERM.
+sed -i '/name="filterState"/d' "$settings"
+run_and_quit HUP
+grep -q 'name="filterState"' "$settings" || fail "SIGHUP did not save the sound"
+echo "SIGHUP saves"
+
+# A disk too full for the settings: the old file stays whole and the application says so.
+cp "$settings" "$home/before-full"
+run_and_quit TERM 1
+cmp -s "$home/before-full" "$settings" || fail "a failed save changed the settings file"
+grep -q "could not be saved.*$settings" "$home/app.log" || fail "no word of the failed save: $(tail -n 3 "$home/app.log")"
+[ -z "$(find "$home/.config" -name '.*tmp')" ] || fail "a temporary file was left beside the settings"
+echo "a failed save keeps the old settings and says so"

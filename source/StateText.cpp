@@ -467,6 +467,10 @@ namespace
                 if (! readAttributeValue (value))
                     return {};
 
+                // The same attribute twice is not well-formed XML: which one would count?
+                if (element->hasAttribute (juce::String::fromUTF8 (name.data(), (int) name.size())))
+                    return {};
+
                 element->setAttribute (juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())),
                                        juce::String::fromUTF8 (value.data(), (int) value.size()));
             }

@@ -457,3 +457,37 @@ TEST (UserPresetStore, OnlySmallRegularFilesAreRead)
     EXPECT_EQ (UserPresetStore::load (huge, processor.parameters), UserPresetStore::LoadResult::loaded);
     EXPECT_FLOAT_EQ (plainOf (processor, "glue"), 0.7f);
 }
+
+TEST (SafeFile, AReplacedFileKeepsItsPermissionsAndALinkStaysALink)
+{
+    TemporaryFolder temp;
+    temp.folder.createDirectory();
+    const auto write = [] (const juce::File& file, const char* text) { return replaceFileAtomically (file, text, std::strlen (text)); };
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 07777;
+    };
+
+    const auto file = temp.folder.getChildFile ("private.ovpreset.xml");
+    ASSERT_TRUE (write (file, "old").wasOk());
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (write (file, "new").wasOk());
+    EXPECT_EQ (file.loadFileAsString(), "new");
+    EXPECT_EQ (modeOf (file), 0600u);
+
+    // A link, and a link to a link, in another folder: written through, both stay links.
+    const auto elsewhere = temp.folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    const auto real = elsewhere.getChildFile ("real.xml");
+    ASSERT_TRUE (write (real, "old").wasOk());
+    const auto link = temp.folder.getChildFile ("link.xml"), linkToLink = temp.folder.getChildFile ("link2.xml");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+    ASSERT_TRUE (link.createSymbolicLink (linkToLink, true));
+    ASSERT_TRUE (write (linkToLink, "through").wasOk());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (linkToLink.isSymbolicLink());
+    EXPECT_EQ (real.loadFileAsString(), "through");
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFiles), 1);
+}

@@ -298,6 +298,7 @@ TEST (StateText, HostileTextIsRefusedWithinBoundsByStateAndPreset)
         { "unknown entity", "<PARAMETERS><PARAM id=\"effort\" value=\"&nope;\"/></PARAMETERS>" },
         { "reference to character zero", "<PARAMETERS><PARAM id=\"effort\" value=\"&#0;\"/></PARAMETERS>" },
         { "second root", "<PARAMETERS/><PARAMETERS/>" },
+        { "the same attribute twice", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\" value=\"0.9\"/></PARAMETERS>" },
         { "unpaired UTF-16 surrogate", std::string ("\xff\xfe<\0\x00\xd8P\0", 8) },
     };
 

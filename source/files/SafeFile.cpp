@@ -37,8 +37,21 @@ namespace
     }
 }
 
-juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+namespace
 {
+    // A link is written through to the file it names (a chain of links, as
+    // far as the system itself would follow one), so that the link stays a link.
+    juce::File finalTarget (juce::File file)
+    {
+        for (int hops = 0; hops < 40 && file.isSymbolicLink(); ++hops)
+            file = file.getLinkedTarget();
+        return file;
+    }
+}
+
+juce::Result replaceFileAtomically (const juce::File& requested, const void* data, size_t numBytes)
+{
+    const auto target = finalTarget (requested);
     if (target.isDirectory())
         return juce::Result::fail (target.getFullPathName() + " is a folder");
 
@@ -48,6 +61,16 @@ juce::Result replaceFileAtomically (const juce::File& target, const void* data, 
     Descriptor out { ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) };
     if (out.fd < 0)
         return failure ("cannot create a file beside", target, errno);
+
+    // A file replaced keeps its permissions (a private preset stays private).
+    struct stat existing {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && ::fchmod (out.fd, existing.st_mode & 07777) != 0)
+    {
+        const auto error = errno;
+        ::close (out.release());
+        ::unlink (path);
+        return failure ("cannot keep the permissions of", target, error);
+    }
 
     const auto fail = [&] (const char* what)
     {

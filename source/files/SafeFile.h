@@ -7,7 +7,9 @@
 // Writes the bytes to a temporary file in the target's folder, checks every
 // write, the flush and the sync to disk, then renames it over the target. On
 // any failure the target keeps its old bytes, the temporary file is removed,
-// and the result says what failed.
+// and the result says what failed. A target that is a symbolic link is
+// written through to the file it names, and a replaced file keeps its
+// permissions.
 juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
 
 // Reads a whole file that must be a regular file of at most maxBytes. A FIFO,

@@ -12,13 +12,19 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}"
 install -D -m 755 "$root/build/Orlavent_artefacts/Release/Standalone/Orlavent" "$HOME/.local/bin/orlavent"
 install -D -m 644 "$root/assets/orlavent-icon.png" "$data/icons/hicolor/256x256/apps/audio.pellmoor.orlavent.png"
 mkdir -p "$data/applications"
+
+# The program's path as one quoted Exec argument (Desktop Entry Specification):
+# inside the quotes ", `, $ and \ take a backslash, and every backslash is
+# doubled again by the file's string escapes; a % is written %%.
+exec_path=$(printf '%s' "$HOME/.local/bin/orlavent" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+
 cat >"$data/applications/audio.pellmoor.orlavent.desktop" <<DESKTOP
 [Desktop Entry]
 Type=Application
 Name=Orlavent
 GenericName=Sound enlarger
 Comment=One knob between your sound and a bigger room
-Exec=$HOME/.local/bin/orlavent
+Exec="$exec_path"
 Icon=audio.pellmoor.orlavent
 Terminal=false
 Categories=AudioVideo;Audio;

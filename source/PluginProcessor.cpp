@@ -231,7 +231,9 @@ juce::AudioProcessorEditor* OrlaventAudioProcessor::createEditor()
 
 void OrlaventAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    auto state = parameters.copyState();
+    // The host's program travels with the sound, so that a reopened session shows it.
+    state.setProperty (hostProgramProperty, currentProgram.load(), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -248,6 +250,9 @@ void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         // Any spelling is accepted; the tree keeps the one presets are saved and read with.
         xml->setTagName (rootTag);
+        // States saved before the program was kept leave it as it is.
+        if (const auto program = xml->getIntAttribute (hostProgramProperty, -1); program >= 0 && program < getNumPrograms())
+            currentProgram = program;
         replaceParameterState (parameters, juce::ValueTree::fromXml (*xml));
         stateRestored = true;
         announceParametersToLv2Host();

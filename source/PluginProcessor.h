@@ -21,6 +21,8 @@ class OrlaventAudioProcessor : public juce::AudioProcessor
 public:
     // The highest sample rate the chain is built for; above it the audio passes unchanged.
     static constexpr double maximumSampleRate = 768000.0;
+    // The root attribute of the state blob that holds the host's current program.
+    static constexpr const char* hostProgramProperty = "hostProgram";
 
     OrlaventAudioProcessor();
     ~OrlaventAudioProcessor() override = default;

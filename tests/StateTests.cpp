@@ -59,7 +59,7 @@ TEST (State, FreshBlobHasTheDocumentedLayout)
 
     const auto text = xmlTextOf (blob);
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS hostProgram=\"0\">"));
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
@@ -75,6 +75,51 @@ TEST (State, FreshBlobHasTheDocumentedLayout)
         EXPECT_EQ (child->getAttributeName (1), "value");
         EXPECT_EQ (child->getStringAttribute ("id"), idOrder[i]);
         EXPECT_NEAR (child->getDoubleAttribute ("value"), findParameterSpec (idOrder[i])->defaultValue, 1e-6);
+    }
+}
+
+TEST (State, TheHostSeesEverySwitchAndChoiceAtItsExactValueAfterARestore)
+{
+    // A host may leave a switch or a choice between its steps; the restored
+    // state must then reach the host as the exact value it holds.
+    OrlaventAudioProcessor saved;
+    setPlain (saved, "character", 2.0f);
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+
+    struct Case { const char* id; float hostValue; };
+    const Case cases[] = { { "glitch", 0.48f }, { "reverseGrain", 0.25f }, { "microLoop", 0.3f },
+                           { "character", 0.47f }, { "focus", 0.2f }, { "effort", 0.8004f } };
+
+    OrlaventAudioProcessor processor;
+    for (const auto& c : cases)
+        processor.parameters.getParameter (c.id)->setValueNotifyingHost (c.hostValue);
+    restore (processor, blob);
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = processor.parameters.getParameter (c.id);
+        EXPECT_EQ (parameter->getValue(), parameter->convertTo0to1 (plainOf (saved, c.id))) << c.id;
+    }
+}
+
+TEST (State, TheHostsProgramTravelsWithTheState)
+{
+    OrlaventAudioProcessor source;
+    source.setCurrentProgram (8);
+    const auto blob = blobOf (source);
+
+    OrlaventAudioProcessor target;
+    target.setCurrentProgram (3);
+    restore (target, blob);
+    EXPECT_EQ (target.getCurrentProgram(), 8);
+
+    // A state saved before the program was kept, or with one out of range, leaves it as it is.
+    for (const auto* attribute : { "", " hostProgram=\"99\"", " hostProgram=\"-4\"" })
+    {
+        restore (target, blobAround (juce::String ("<PARAMETERS") + attribute + "><PARAM id=\"effort\" value=\"0.5\"/></PARAMETERS>", 200));
+        EXPECT_EQ (target.getCurrentProgram(), 8) << attribute;
+        EXPECT_FLOAT_EQ (plainOf (target, "effort"), 0.5f) << attribute;
     }
 }
 

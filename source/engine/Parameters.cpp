@@ -86,4 +86,12 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, juce
     }
 
     parameters.replaceState (newState);
+
+    // The tree compares plain values: a switch the host had left at 0.48 reads
+    // as off before and after, so nothing would tell the host. Every
+    // parameter is set to its exact normalised value, as the host sees it.
+    for (const auto& spec : parameterTable)
+        if (auto* parameter = parameters.getParameter (spec.id))
+            if (const auto exact = parameter->convertTo0to1 (readParameter (parameters, spec.id)); ! juce::exactlyEqual (parameter->getValue(), exact))
+                parameter->setValueNotifyingHost (exact);
 }

@@ -56,11 +56,12 @@ namespace
 
         // A canonical 16-bit stereo WAV header whose data chunk claims dataBytes,
         // followed by the bytes actually there.
-        juce::File claimingWav (const juce::String& name, juce::uint32 dataBytes, int bytesThere, int sampleRate = 48000)
+        // A chunk of chunkBytes may stand between the format and the data.
+        juce::File claimingWav (const juce::String& name, juce::uint32 dataBytes, int bytesThere, int sampleRate = 48000, int chunkBytes = 0)
         {
             juce::MemoryOutputStream out;
             out.write ("RIFF", 4);
-            out.writeInt ((int) (dataBytes + 36));
+            out.writeInt ((int) (dataBytes + 36 + (chunkBytes > 0 ? 8 + chunkBytes : 0)));
             out.write ("WAVEfmt ", 8);
             out.writeInt (16);
             out.writeShort (1);
@@ -69,6 +70,12 @@ namespace
             out.writeInt (sampleRate * 4);
             out.writeShort (4);
             out.writeShort (16);
+            if (chunkBytes > 0)
+            {
+                out.write ("LIST", 4);
+                out.writeInt (chunkBytes);
+                out.writeRepeatedByte (0x22, (size_t) chunkBytes);
+            }
             out.write ("data", 4);
             out.writeInt ((int) dataBytes);
             out.writeRepeatedByte (0x11, (size_t) bytesThere);
@@ -298,8 +305,10 @@ TEST_F (RenderFixture, InputsThatHoldLessThanTheyClaimAreRefusedUnlessAllowed)
     const auto wav = write ("in.wav", 2, 48000.0, 48000);
     const auto aiff = write ("in.aiff", 1, 48000.0, 48000);
     const auto flac = write ("in.flac", 2, 48000.0, 48000, 16);
+    // Where the audio data starts in what the writers wrote.
+    const auto wavHeader = wav.getSize() - 48000 * 6, aiffHeader = aiff.getSize() - 48000 * 3;
 
-    // A FLAC whose stream header claims 2^36 - 1 frames.
+    // A FLAC whose stream header claims 2^36 - 1 frames; it holds 48000.
     juce::MemoryBlock flacBytes;
     flac.loadFileAsData (flacBytes);
     auto* header = static_cast<juce::uint8*> (flacBytes.getData());
@@ -308,13 +317,16 @@ TEST_F (RenderFixture, InputsThatHoldLessThanTheyClaimAreRefusedUnlessAllowed)
     const auto lyingFlac = folder.getChildFile ("lying.flac");
     lyingFlac.replaceWithData (flacBytes.getData(), flacBytes.getSize());
 
+    // holds: what the render with --allow-truncated must have; -1: some frames, fewer than claimed.
     struct Case { juce::File input; juce::int64 holds; };
     const Case cases[] = {
-        { cutShort (wav, wav.getSize() / 2), (wav.getSize() / 2 - 44) / 6 },
+        { cutShort (wav, wav.getSize() / 2), (wav.getSize() / 2 - wavHeader) / 6 },
         { claimingWav ("bare-header.wav", 4000000, 0), 0 },
         { claimingWav ("claims-2-gb.wav", 0x7ffffff0u, 2000), 500 },
-        { cutShort (aiff, aiff.getSize() - 3000), (aiff.getSize() - 3000 - 54) / 3 },
-        { lyingFlac, -1 },
+        { claimingWav ("chunk-then-cut.wav", 192000, 1000, 48000, 200000), 250 },
+        { cutShort (aiff, aiff.getSize() - 3000), (aiff.getSize() - 3000 - aiffHeader) / 3 },
+        { lyingFlac, 48000 },
+        { cutShort (flac, flac.getSize() / 2), -1 },
     };
 
     const auto output = folder.getChildFile ("out.wav");
@@ -323,15 +335,19 @@ TEST_F (RenderFixture, InputsThatHoldLessThanTheyClaimAreRefusedUnlessAllowed)
         EXPECT_EQ (run ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet" }), 1) << c.input.getFileName();
         EXPECT_NE (err.str().find ("claims"), std::string::npos) << err.str();
         EXPECT_NE (err.str().find ("--allow-truncated"), std::string::npos) << err.str();
+        if (c.holds >= 0)
+            EXPECT_NE (err.str().find ("holds " + std::to_string (c.holds)), std::string::npos) << err.str();
         EXPECT_FALSE (output.exists());
-
-        if (c.holds < 0)
-            continue;   // a compressed file's bound is generous: not worth rendering here
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "a temporary file was left";
 
         ASSERT_EQ (run ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet", "--allow-truncated", "--tail", "0" }), 0) << err.str();
         EXPECT_NE (err.str().find ("warning"), std::string::npos);
         double rate = 0.0;
-        EXPECT_EQ (read (output, rate).getNumSamples(), c.holds) << c.input.getFileName();
+        const auto rendered = read (output, rate).getNumSamples();
+        if (c.holds >= 0)
+            EXPECT_EQ (rendered, c.holds) << c.input.getFileName();
+        else
+            EXPECT_TRUE (rendered > 0 && rendered < 48000) << c.input.getFileName() << ": " << rendered;
         output.deleteFile();
     }
 }
@@ -373,7 +389,7 @@ TEST_F (RenderFixture, AnInterruptedRenderLeavesNoTemporaryFileAndFails)
     const auto output = folder.getChildFile ("out.wav");
     output.replaceWithText ("the last good render");
 
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU })
     {
         // Ten minutes of tail keep it busy for a few seconds.
         const std::string program = ORLAVENT_RENDER_PROGRAM, in = input.getFullPathName().toStdString(),
@@ -386,6 +402,8 @@ TEST_F (RenderFixture, AnInterruptedRenderLeavesNoTemporaryFileAndFails)
         for (int tries = 0; tries < 500 && folder.getNumberOfChildFiles (juce::File::findFiles, "*") < 3; ++tries)
             juce::Thread::sleep (10);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 3) << "no temporary output appeared";
+        // Hidden, and named for what it is.
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".out.wav.orlavent-render-partial-*"), 1);
         ::kill (child, signalNumber);
 
         int status = 0;
@@ -394,6 +412,37 @@ TEST_F (RenderFixture, AnInterruptedRenderLeavesNoTemporaryFileAndFails)
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << signalNumber;
         EXPECT_EQ (output.loadFileAsString(), "the last good render");
     }
+}
+
+TEST_F (RenderFixture, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 48000);
+    const auto output = folder.getChildFile ("out.wav");
+    output.replaceWithText ("the last good render");
+
+    // The program itself must keep SIGXFSZ from ending it: it starts with the default action.
+    const std::string program = ORLAVENT_RENDER_PROGRAM, in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
+    const char* argv[] = { program.c_str(), in.c_str(), out.c_str(), "--quiet", nullptr };
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = 0;
+    {
+        const ScopedFileSizeLimit limit (100000);
+        ASSERT_EQ (posix_spawn (&child, program.c_str(), nullptr, &attributes, const_cast<char* const*> (argv), environ), 0);
+    }
+    posix_spawnattr_destroy (&attributes);
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << status;
+    EXPECT_EQ (output.loadFileAsString(), "the last good render");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
 }
 
 TEST (RenderText, NumbersAreReadStrictly)

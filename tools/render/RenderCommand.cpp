@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "InputFile.h"
 #include "StateText.h"
 #include "files/SafeFile.h"
 #include "ParameterText.h"
@@ -310,27 +311,6 @@ namespace
         juce::Result& result;
     };
 
-    // How many frames the input file can hold at most, judged by its size:
-    // exact for uncompressed files (their smallest header is 44 bytes for WAV
-    // and 54 for AIFF), a generous bound for compressed ones.
-    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        const auto size = file.getSize();
-        const auto format = reader.getFormatName();
-
-        if (format.containsIgnoreCase ("wav") || format.containsIgnoreCase ("aiff"))
-        {
-            const auto headerBytes = format.containsIgnoreCase ("wav") ? 44 : 54;
-            const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) std::max (1u, reader.bitsPerSample / 8);
-            return std::max ((juce::int64) 0, size - headerBytes) / bytesPerFrame;
-        }
-
-        // Lossless and lossy codecs shrink silence a great deal, but not below a
-        // few bytes per block of thousands of frames.
-        constexpr juce::int64 mostFramesPerByte = 8192;
-        return size > INT64_MAX / mostFramesPerByte ? INT64_MAX : size * mostFramesPerByte;
-    }
-
     // The input's real path, and OUT's as it would be once written: through
     // every symbolic link, so that a link to IN or to its folder is seen.
     juce::String resolvedPath (const juce::File& file)
@@ -456,15 +436,12 @@ namespace
 
     void render (const Settings& settings, OrlaventAudioProcessor& processor, std::ostream& err, bool errIsTerminal)
     {
-        if (! settings.input.existsAsFile())
-            throw RenderError { "no such input file: " + settings.input.getFullPathName() };
-        checkOutputTarget (settings);
-
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (settings.input));
-        if (reader == nullptr)
-            throw RenderError { "cannot read " + settings.input.getFullPathName() + " as WAV, AIFF, FLAC or Ogg Vorbis" };
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (const auto opened = openInputFile (settings.input, formats, reader); opened.failed())
+            throw RenderError { opened.getErrorMessage() };
+        checkOutputTarget (settings);
 
         const auto channels = (int) reader->numChannels;
         if (channels < 1 || channels > 2)
@@ -482,21 +459,23 @@ namespace
         // file); the reader would pad the difference with silence, up to
         // terabytes of it.
         auto inputLength = reader->lengthInSamples;
-        const auto holdable = framesTheFileCanHold (*reader, settings.input);
-        if (inputLength > holdable)
+        const auto holds = framesTheInputHolds (*reader, settings.input).value_or (inputLength);
+        if (inputLength > holds)
         {
-            const auto claim = "the input's header claims " + juce::String (inputLength) + " frames, but the file can hold at most "
-                             + juce::String (holdable);
+            const auto claim = "the input's header claims " + juce::String (inputLength) + " frames, but it holds "
+                             + juce::String (holds);
             if (! settings.allowTruncated)
                 throw RenderError { claim + "; it is cut short or damaged (--allow-truncated renders what is there)" };
 
             err << "orlavent-render: warning: " << claim << "; rendering those\n";
-            inputLength = holdable;
+            inputLength = holds;
         }
 
         // Written to a temporary file beside the output and renamed at the end,
-        // so a failed or interrupted run leaves no half-written output.
-        juce::TemporaryFile temporary (settings.output);
+        // so a failed or interrupted run leaves no half-written output. Its
+        // hidden name says what it is, should a SIGKILL leave it behind.
+        juce::TemporaryFile temporary (settings.output, settings.output.getSiblingFile (
+            "." + settings.output.getFileName() + ".orlavent-render-partial-" + juce::String::toHexString (juce::Random().nextInt())));
         const TemporaryOutputGuard guard (temporary.getFile());
         auto writeOutcome = juce::Result::ok();
         std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -584,8 +563,11 @@ namespace
 
 void installRenderSignalHandlers()
 {
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    // Every signal whose default would end the process without a word.
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF })
         std::signal (signalNumber, onInterrupt);
+    // A file-size limit is a write that fails, reported as such.
+    std::signal (SIGXFSZ, SIG_IGN);
     for (const auto signalNumber : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
         std::signal (signalNumber, onCrash);
 }

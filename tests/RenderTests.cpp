@@ -418,11 +418,16 @@ TEST_F (RenderFixture, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind)
 {
     const auto input = write ("in.wav", 2, 48000.0, 48000);
     const auto output = folder.getChildFile ("out.wav");
+
+    // The limit falls where a block's write would begin: the system then
+    // sends SIGXFSZ instead of writing short. Blocks are 512 stereo float frames.
+    ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--quiet", "--tail", "0" }), 0);
+    const auto headerBytes = output.getSize() - 48000 * 8;
     output.replaceWithText ("the last good render");
 
     // The program itself must keep SIGXFSZ from ending it: it starts with the default action.
     const std::string program = ORLAVENT_RENDER_PROGRAM, in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
-    const char* argv[] = { program.c_str(), in.c_str(), out.c_str(), "--quiet", nullptr };
+    const char* argv[] = { program.c_str(), in.c_str(), out.c_str(), "--quiet", "--tail", "0", nullptr };
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     sigset_t defaults;
@@ -433,7 +438,7 @@ TEST_F (RenderFixture, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind)
 
     pid_t child = 0;
     {
-        const ScopedFileSizeLimit limit (100000);
+        const ScopedFileSizeLimit limit ((rlim_t) headerBytes + 10 * 4096);
         ASSERT_EQ (posix_spawn (&child, program.c_str(), nullptr, &attributes, const_cast<char* const*> (argv), environ), 0);
     }
     posix_spawnattr_destroy (&attributes);

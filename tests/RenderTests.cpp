@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include <csignal>
@@ -448,6 +451,41 @@ TEST_F (RenderFixture, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind)
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << status;
     EXPECT_EQ (output.loadFileAsString(), "the last good render");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+}
+
+TEST_F (RenderFixture, InputsAreKnownByTheirContentAndOnlyRegularFilesAreOpened)
+{
+    const auto flac = write ("in.flac", 2, 48000.0, 4800, 16);
+    const auto aiff = write ("in.aiff", 1, 48000.0, 4800);
+    const auto flacNamedWav = folder.getChildFile ("really-flac.wav"), aiffNamedAifc = folder.getChildFile ("in.aifc");
+    ASSERT_TRUE (flac.copyFileTo (flacNamedWav));
+    ASSERT_TRUE (aiff.copyFileTo (aiffNamedAifc));
+    const auto output = folder.getChildFile ("out.wav");
+
+    for (const auto& input : { flacNamedWav, aiffNamedAifc })
+    {
+        ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--quiet", "--tail", "0" }), 0) << err.str();
+        double rate = 0.0;
+        EXPECT_EQ (read (output, rate).getNumSamples(), 4800) << input.getFileName();
+        output.deleteFile();
+    }
+
+    const auto fifo = folder.getChildFile ("in-fifo.wav"), subfolder = folder.getChildFile ("in-folder.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio at all");
+
+    struct Case { juce::File input; const char* message; };
+    const Case cases[] = { { fifo, "is a FIFO" }, { subfolder, "is a folder" }, { text, "its content is none of them" },
+                           { folder.getChildFile ("missing.wav"), "no such input file" } };
+    for (const auto& c : cases)
+    {
+        // A FIFO with no writer would block an ordinary open for ever.
+        auto done = std::async (std::launch::async, [&] { expectRefused ({ c.input.getFullPathName(), output.getFullPathName(), "--quiet" }, c.message); });
+        ASSERT_EQ (done.wait_for (std::chrono::seconds (20)), std::future_status::ready) << c.message;
+        EXPECT_FALSE (output.exists());
+    }
 }
 
 TEST (RenderText, NumbersAreReadStrictly)

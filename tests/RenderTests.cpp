@@ -195,7 +195,7 @@ TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { { folder.getChildFile ("missing.wav").getFullPathName(), outPath }, "no such input file" },
         { { folder.getChildFile ("garbage.wav").getFullPathName(), outPath }, "cannot read" },
         { { quad.getFullPathName(), outPath }, "only mono and stereo" },
-        { { in, outPath, "--preset", "Nope" }, "Default Blessing, Make It Bigger" },
+        { { in, outPath, "--preset", "Huge Spice" }, "the closest: Huge Space, " },
         { { in, outPath, "--set", "nonsense=1" }, "unknown parameter 'nonsense'" },
         { { in, outPath, "--set", "width=3" }, "0 to 2" },
         { { in, outPath, "--set", "character=Loud" }, "Warm, Wide" },
@@ -570,6 +570,27 @@ TEST_F (RenderFixture, TheTailRunsOnUntilQuietByDefault)
 
     ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Huge Space", "--tail", "0", "--quiet" }), 0);
     EXPECT_EQ (read (output, rate).getNumSamples(), 24000);
+}
+
+TEST_F (RenderFixture, ListingPresetsCreatesNothingAndAnUnknownNameGetsTheClosestFew)
+{
+    const auto home = folder.getChildFile ("home");
+    ASSERT_EQ (run ({ "--list-presets" }), 0);
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (out.str()).trim()).size(), 14);
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "listing created files";
+
+    // Among many user presets, an unknown name is answered with a few near ones, not all of them.
+    const auto presets = home.getChildFile (".config/Pellmoor Audio/Orlavent/Presets");
+    presets.createDirectory();
+    for (int i = 0; i < 300; ++i)
+        presets.getChildFile ("Take " + juce::String (i) + ".ovpreset.xml").replaceWithText ("<PARAMETERS/>");
+
+    const auto input = write ("in.wav", 2, 48000.0, 100);
+    EXPECT_EQ (run ({ input.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName(), "--preset", "Take 1000", "--quiet" }), 1);
+    const juce::String message (err.str());
+    EXPECT_TRUE (message.contains ("the closest: Take 100, ")) << message;
+    EXPECT_TRUE (message.contains ("lists all 314")) << message;
+    EXPECT_LT (message.length(), 200) << message;
 }
 
 TEST_F (RenderFixture, UserPresetsAreFoundByNameAfterTheFactoryOnes)

@@ -12,7 +12,9 @@ juce::File UserPresetStore::defaultDirectory()
 
 juce::Array<juce::File> UserPresetStore::listPresetFiles() const
 {
-    directory.createDirectory();
+    // Listing creates nothing: the folder comes with the first preset saved.
+    if (! directory.isDirectory())
+        return {};
     return directory.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileSuffix,
                                      juce::File::FollowSymlinks::no);
 }

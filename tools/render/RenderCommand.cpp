@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include <climits>
 #include <csignal>
@@ -122,6 +123,41 @@ namespace
         return names;
     }
 
+    // Edit distance, letters compared without regard to case.
+    int distance (const juce::String& a, const juce::String& b)
+    {
+        const auto x = a.toLowerCase(), y = b.toLowerCase();
+        std::vector<int> row ((size_t) y.length() + 1);
+        for (size_t j = 0; j < row.size(); ++j)
+            row[j] = (int) j;
+        for (int i = 1; i <= x.length(); ++i)
+        {
+            auto diagonal = row[0];
+            row[0] = i;
+            for (int j = 1; j <= y.length(); ++j)
+            {
+                const auto above = row[(size_t) j];
+                row[(size_t) j] = std::min ({ above + 1, row[(size_t) j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1) });
+                diagonal = above;
+            }
+        }
+        return row.back();
+    }
+
+    // The few names nearest to what was typed: a list of thousands helps nobody.
+    juce::StringArray closestNames (const juce::String& typed, const juce::StringArray& names, int count)
+    {
+        std::vector<std::pair<int, juce::String>> ranked;
+        for (const auto& name : names)
+            ranked.emplace_back (distance (typed.substring (0, 200), name.substring (0, 200)), name);
+        std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& p, const auto& q) { return p.first < q.first; });
+
+        juce::StringArray closest;
+        for (size_t i = 0; i < ranked.size() && closest.size() < count; ++i)
+            closest.add (ranked[i].second);
+        return closest;
+    }
+
     void applyPreset (OrlaventAudioProcessor& processor, const juce::String& name)
     {
         if (const auto id = factoryPresetIdFor (name); id != 0)
@@ -141,7 +177,8 @@ namespace
 
         auto known = factoryPresetNames();
         known.addArray (userPresetNames (store));
-        throw RenderError { "unknown preset '" + name + "'; the presets are: " + known.joinIntoString (", ") };
+        throw RenderError { "unknown preset '" + name + "'; the closest: " + closestNames (name, known, 3).joinIntoString (", ")
+                            + " (--list-presets lists all " + juce::String (known.size()) + ")" };
     }
 
     void applyStateFile (OrlaventAudioProcessor& processor, const juce::File& file)

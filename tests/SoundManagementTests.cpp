@@ -115,7 +115,7 @@ TEST (UserPresetStore, DisplayNamesAndListing)
     TemporaryFolder temp;
     const UserPresetStore store (temp.folder);
     EXPECT_TRUE (store.listPresetFiles().isEmpty());
-    EXPECT_TRUE (temp.folder.isDirectory());
+    EXPECT_FALSE (temp.folder.exists()) << "listing must create nothing";
 
     writeFile (temp.folder.getChildFile ("Twice.ovpreset.ovpreset.xml"), "<PARAMETERS/>");
     writeFile (temp.folder.getChildFile ("Plain.OVPRESET.xml"), "<PARAMETERS/>");

@@ -17,7 +17,7 @@ struct EditorTestView
           characterButtons (e.characterButtons), focusButtons (e.focusButtons), diceButton (e.diceButton),
           reversePowerButton (e.reversePowerButton), glitchPowerButton (e.glitchPowerButton), microPowerButton (e.microPowerButton),
           prevPresetButton (e.prevPresetButton), nextPresetButton (e.nextPresetButton), savePresetButton (e.savePresetButton),
-          flipButton (e.flipButton), presetBox (e.presetBox), flip (e.flip), showProblem (e.showProblem),
+          flipButton (e.flipButton), presetBox (e.presetBox), flip (e.flip), showProblem (e.showProblem), askToReplace (e.askToReplace),
           spectrumPeaks (e.spectrumPeaks), animationPhase (e.animationPhase)
     {
     }
@@ -34,6 +34,7 @@ struct EditorTestView
     juce::ComboBox& presetBox;
     FlipMorph& flip;
     std::function<void (const juce::String&, const juce::String&)>& showProblem;
+    std::function<void (const juce::String&, std::function<void()>)>& askToReplace;
     std::array<float, OrlaventAudioProcessorEditor::numBands>& spectrumPeaks;
     float& animationPhase;
 };

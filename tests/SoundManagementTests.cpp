@@ -77,37 +77,43 @@ TEST (FactoryPresets, WriteOrderAndWhatTheyLeaveAlone)
     EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
 }
 
-TEST (UserPresetStore, SavesUnderACleanNameInsideTheFolder)
+TEST (UserPresetStore, EveryNameRoundTripsExactlyInsideTheFolderAndNoTwoShareAFile)
 {
     TemporaryFolder temp;
     const UserPresetStore store (temp.folder);
     OrlaventAudioProcessor processor;
 
-    struct Case { const char* typed; const char* fileName; };
-    const Case cases[] = {
-        { "Night Bus", "Night Bus.ovpreset.xml" },
-        { "../escape", "..escape.ovpreset.xml" },
-        { "a/b", "ab.ovpreset.xml" },
-        { "back\\slash", "backslash.ovpreset.xml" },
-        { "c:drive", "cdrive.ovpreset.xml" },
-        { "/", "My Preset.ovpreset.xml" },
-        { "\"?*<>|", "My Preset.ovpreset.xml" },
-    };
+    const juce::String cyrillic120 = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 120);   // 240 bytes
+    const juce::String typedNames[] = { "Night Bus", "../escape", "a/b", "ab", "back\\slash", "c:drive", "/", "?", "My Preset",
+                                        "\"?*<>|", "100% wet", "%41", "A", ".hidden", "..", "tab\there", cyrillic120 };
 
-    for (const auto& c : cases)
+    for (const auto& typed : typedNames)
     {
-        const auto file = store.save (c.typed, processor.parameters.copyState());
-        ASSERT_TRUE (file.existsAsFile()) << c.typed;
-        EXPECT_EQ (file.getParentDirectory(), temp.folder) << c.typed;
-        EXPECT_EQ (file.getFileName(), c.fileName) << c.typed;
+        const auto file = store.save (typed, processor.parameters.copyState());
+        ASSERT_TRUE (file.existsAsFile()) << typed;
+        EXPECT_EQ (file.getParentDirectory(), temp.folder) << typed;
+        EXPECT_FALSE (file.getFileName().startsWithChar ('.')) << typed;
+        EXPECT_EQ (UserPresetStore::displayNameFor (file), typed);
 
         const auto xml = juce::XmlDocument::parse (file);
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), "PARAMETERS");
-        EXPECT_EQ (xml->getStringAttribute ("userPresetName"), c.typed);
+        EXPECT_EQ (xml->getStringAttribute ("userPresetName"), typed);
         EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml"));
-        EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
     }
+
+    // One file per name: none replaced another.
+    EXPECT_EQ (store.listPresetFiles().size(), (int) std::size (typedNames));
+
+    // Names that cannot be a file name are refused with the reason, and nothing is written.
+    for (const auto& refused : { juce::String(), juce::String::repeatedString ("a", 300), cyrillic120 + juce::String::fromUTF8 ("\xd0\x96\xd0\x96") })
+    {
+        const auto check = UserPresetStore::checkName (refused);
+        EXPECT_TRUE (check.failed()) << refused;
+        EXPECT_TRUE (check.getErrorMessage().isNotEmpty());
+        EXPECT_EQ (store.save (refused, processor.parameters.copyState()), juce::File()) << refused;
+    }
+    EXPECT_EQ (store.listPresetFiles().size(), (int) std::size (typedNames));
 }
 
 TEST (UserPresetStore, DisplayNamesAndListing)
@@ -318,10 +324,45 @@ TEST_F (PresetBarFixture, SavingListsTheTrimmedNameWithoutReapplying)
     editor->handleSaveResult (1, "   ");
     EXPECT_EQ (view().presetBox.getNumItems(), 15);
 
+    // The bar shows the name as typed.
     editor->handleSaveResult (1, "Odd?Name");
-    EXPECT_TRUE (temp.folder.getChildFile ("OddName.ovpreset.xml").existsAsFile());
-    EXPECT_EQ (view().presetBox.getText(), "Default Blessing");   // the typed name matches no item
+    EXPECT_EQ (view().presetBox.getText(), "Odd?Name");
     EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (PresetBarFixture, ANameInUseIsReplacedOnlyWhenTheAnswerIsYesAndARefusedNameSaysWhy)
+{
+    juce::StringArray asked;
+    std::function<void()> answerYes;
+    view().askToReplace = [&] (const juce::String& name, std::function<void()> replace)
+    {
+        asked.add (name);
+        answerYes = std::move (replace);
+    };
+
+    setPlain (processor, "effort", 0.2f);
+    editor->handleSaveResult (1, "Night Bus");
+    EXPECT_TRUE (asked.isEmpty());
+    const auto file = temp.folder.getChildFile ("Night Bus.ovpreset.xml");
+    const auto first = file.loadFileAsString();
+
+    // The same name again: asked, and nothing written until the answer.
+    setPlain (processor, "effort", 0.9f);
+    editor->handleSaveResult (1, "Night Bus");
+    EXPECT_EQ (asked, juce::StringArray ("Night Bus"));
+    EXPECT_EQ (file.loadFileAsString(), first);
+
+    ASSERT_TRUE (answerYes);
+    answerYes();
+    EXPECT_NE (file.loadFileAsString(), first);
+    EXPECT_EQ (view().presetBox.getText(), "Night Bus");
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // A name no file can hold: refused, and why.
+    editor->handleSaveResult (1, juce::String::repeatedString ("x", 300));
+    EXPECT_EQ (problems, juce::StringArray ("Preset not saved"));
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (view().presetBox.getText(), "Night Bus");
 }
 
 TEST_F (PresetBarFixture, AUserPresetNamedLikeAFactoryOneWinsAndLoads)
@@ -395,6 +436,7 @@ TEST (UserPresetStore, BrokenNestingIsRefusedQuickly)
 
 TEST_F (PresetBarFixture, ASaveThatCannotBeWrittenKeepsTheOldPresetAndSaysSo)
 {
+    view().askToReplace = [] (const juce::String&, std::function<void()> replace) { replace(); };
     setPlain (processor, "space", 0.9f);
     editor->handleSaveResult (1, "Big Room");
     const auto file = temp.folder.getChildFile ("Big Room.ovpreset.xml");

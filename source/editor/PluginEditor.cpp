@@ -46,6 +46,14 @@ OrlaventAudioProcessorEditor::OrlaventAudioProcessorEditor (OrlaventAudioProcess
         juce::AlertWindow::showAsync (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle (title).withMessage (message).withButton ("OK"), nullptr);
     };
+    askToReplace = [] (const juce::String& name, std::function<void()> replace)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions().withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                          .withTitle ("Replace preset?")
+                                          .withMessage ("A preset named \"" + name + "\" exists. Replace it with the sound as it is now?")
+                                          .withButton ("Replace").withButton ("Cancel"),
+                                      [replace = std::move (replace)] (int answer) { if (answer == 1) replace(); });
+    };
 
     // The children are added in the order they stack: later ones lie on top.
     setUpWindow();
@@ -449,6 +457,28 @@ void OrlaventAudioProcessorEditor::handleSaveResult (int result, const juce::Str
     if (result != 1 || name.isEmpty())
         return;
 
+    if (const auto check = UserPresetStore::checkName (name); check.failed())
+    {
+        showProblem ("Preset not saved", check.getErrorMessage());
+        return;
+    }
+
+    if (presetStore.fileForName (name).exists())
+    {
+        // The editor may close while the question is open.
+        askToReplace (name, [editor = juce::Component::SafePointer<OrlaventAudioProcessorEditor> (this), name]
+        {
+            if (editor != nullptr)
+                editor->savePresetNamed (name);
+        });
+        return;
+    }
+
+    savePresetNamed (name);
+}
+
+void OrlaventAudioProcessorEditor::savePresetNamed (const juce::String& name)
+{
     if (! presetStore.save (name, processorRef.parameters.copyState()).existsAsFile())
     {
         // Nothing was written: the list and its selection stay as they were.

@@ -67,6 +67,8 @@ private:
     // The children and the drawn state; the tests reach them through their own view.
     friend struct EditorTestView;
 
+    void savePresetNamed (const juce::String& name);
+
     OrlaventAudioProcessor& processorRef;
     OVKnobLookAndFeel knobLookAndFeel;
     juce::Image backgroundImage;
@@ -91,6 +93,9 @@ private:
     // Tells the user about a failed save or an unreadable preset; an
     // asynchronous message box unless replaced.
     std::function<void (const juce::String& title, const juce::String& message)> showProblem;
+    // Asks before a preset is replaced by one of the same name; calls replace
+    // when the answer is yes. An asynchronous question unless replaced.
+    std::function<void (const juce::String& name, std::function<void()> replace)> askToReplace;
 
     std::array<float, numBands> spectrumPeaks {};
     float animationPhase = 0.0f;

@@ -55,7 +55,8 @@ juce::Result replaceFileAtomically (const juce::File& requested, const void* dat
     if (target.isDirectory())
         return juce::Result::fail (target.getFullPathName() + " is a folder");
 
-    const auto temporary = target.getSiblingFile ("." + target.getFileName() + "." + juce::Uuid().toString() + ".tmp");
+    // Short whatever the target's name, so that a name that fits also fits its temporary.
+    const auto temporary = target.getSiblingFile (".orlavent-saving-" + juce::Uuid().toString() + ".tmp");
     const auto path = temporary.getFullPathName().toRawUTF8();
 
     Descriptor out { ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) };

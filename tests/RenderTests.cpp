@@ -488,6 +488,15 @@ TEST_F (RenderFixture, InputsAreKnownByTheirContentAndOnlyRegularFilesAreOpened)
     }
 }
 
+TEST_F (RenderFixture, AnOutputNameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
+{
+    const auto input = write ("in.wav", 2, 48000.0, 480);
+    // As the program reads its arguments: the bytes of the name, taken as UTF-8.
+    const std::string outputBytes = folder.getFullPathName().toStdString() + "/out-\xe9.wav";
+    ASSERT_EQ (run ({ input.getFullPathName(), juce::String::fromUTF8 (outputBytes.c_str()), "--quiet", "--tail", "0" }), 0) << err.str();
+    EXPECT_EQ (::access (outputBytes.c_str(), R_OK), 0) << "no file under the name's own bytes";
+}
+
 TEST (RenderText, NumbersAreReadStrictly)
 {
     struct Case { const char* text; std::optional<double> value; };

@@ -10,6 +10,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -392,11 +394,21 @@ namespace
             throw RenderError { "the output folder does not exist: " + output.getParentDirectory().getFullPathName() };
     }
 
+    // Compared on the name's bytes: a name need not be valid UTF-8, and read
+    // as characters its invalid bytes would swallow the extension.
+    bool nameEndsWith (const juce::File& file, const std::string& extension)
+    {
+        const std::string name (file.getFullPathName().toRawUTF8());
+        return name.size() > extension.size()
+            && std::equal (extension.rbegin(), extension.rend(), name.rbegin(),
+                           [] (char a, char b) { return std::tolower ((unsigned char) a) == std::tolower ((unsigned char) b); });
+    }
+
     std::unique_ptr<juce::AudioFormat> outputFormatFor (const juce::File& file)
     {
-        if (file.hasFileExtension ("wav"))
+        if (nameEndsWith (file, ".wav"))
             return std::make_unique<juce::WavAudioFormat>();
-        if (file.hasFileExtension ("flac"))
+        if (nameEndsWith (file, ".flac"))
             return std::make_unique<juce::FlacAudioFormat>();
         throw RenderError { "the output must end in .wav or .flac: " + file.getFileName() };
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace testing_support;
 
 namespace
@@ -214,6 +216,64 @@ TEST_F (EditorFixture, SizeLimitsKeepTheAspectRatio)
     EXPECT_GE (proposed.getWidth(), 900);
     EXPECT_LE (proposed.getWidth(), 2172);
     EXPECT_NEAR ((double) proposed.getWidth() / proposed.getHeight(), 1448.0 / 1051.0, 0.01);
+
+    // Dragged as large as it goes, by its width, its height or its corner, it is 2172 x 1577 exactly.
+    for (const auto& [width, height, bottom, right] : { std::tuple { 2172, 1577, true, true }, std::tuple { 3000, 1600, false, true },
+                                                        std::tuple { 2100, 2300, true, false }, std::tuple { 2172, 1576, true, true } })
+    {
+        juce::Rectangle<int> largest (0, 0, width, height);
+        constrainer->checkBounds (largest, editor->getBounds(), { 0, 0, 8000, 8000 }, false, false, bottom, right);
+        EXPECT_EQ (largest.getWidth(), 2172) << width << " x " << height;
+        EXPECT_EQ (largest.getHeight(), 1577) << width << " x " << height;
+    }
+}
+
+TEST_F (EditorFixture, AClickOnAnAmountSlidersThumbLeavesItsValue)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // Clicks a second apart, so that none is taken for a double-click (which returns the default).
+    auto time = juce::Time::currentTimeMillis();
+    const auto click = [peer, &time] (juce::Point<float> at)
+    {
+        time += 1000;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, time + 50);
+    };
+
+    auto& slider = view().reverseAmountSlider;
+    const auto radius = (float) slider.getLookAndFeel().getSliderThumbRadius (slider);
+    ASSERT_GE (radius, 6.0f);
+    const auto centreY = (float) slider.getBounds().getCentreY();
+
+    // At 0, 26 % and 100 %: on the thumb, a few pixels either side of its centre.
+    const auto setTo = [&] (double value)
+    {
+        setPlain (processor, "reverseAmount", (float) value);
+        slider.setValue (value, juce::dontSendNotification);
+    };
+
+    for (const auto value : { 0.0, 0.26, 1.0 })
+    {
+        setTo (value);
+        const auto thumbX = (float) slider.getX() + slider.getPositionOfValue (value);
+        for (const auto offset : { -0.8f * radius, -3.0f, 0.0f, 5.0f, 0.8f * radius })
+        {
+            click ({ thumbX + offset, centreY });
+            EXPECT_NEAR (slider.getValue(), value, 1e-6) << "at " << value << ", " << offset << " px from the thumb's centre";
+        }
+    }
+
+    // On the track away from the thumb it jumps.
+    setTo (0.0);
+    click ({ (float) slider.getX() + slider.getPositionOfValue (0.7), centreY });
+    EXPECT_NEAR (slider.getValue(), 0.7, 0.02);
+    editor->removeFromDesktop();
 }
 
 TEST_F (EditorFixture, NewEditorShowsTheCurrentValuesAtOnce)

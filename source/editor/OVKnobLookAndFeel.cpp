@@ -190,6 +190,14 @@ OVKnobLookAndFeel::AmountSliderShape OVKnobLookAndFeel::amountSliderShape (juce:
     return shape;
 }
 
+int OVKnobLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
+{
+    if (slider.getSliderStyle() != juce::Slider::LinearHorizontal)
+        return LookAndFeel_V4::getSliderThumbRadius (slider);
+
+    return juce::roundToInt (9.0f * amountSliderShape (slider.getLocalBounds()).scale);
+}
+
 juce::Slider::SliderLayout OVKnobLookAndFeel::getSliderLayout (juce::Slider& slider)
 {
     auto layout = LookAndFeel_V4::getSliderLayout (slider);

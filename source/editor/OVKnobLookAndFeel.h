@@ -35,6 +35,8 @@ public:
         float scale = 1.0f;
     };
     static AmountSliderShape amountSliderShape (juce::Rectangle<int> bounds) noexcept;
+    // An amount slider's thumb is 18 units across at its scale.
+    int getSliderThumbRadius (juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
 
 // Sizes shared by the editor and its look-and-feel.
 struct PanelGeometry
@@ -79,3 +80,18 @@ public:
 
 using PanelButton = PanelControl<juce::TextButton>;
 using PanelKnob = PanelControl<juce::Slider>;
+
+// An amount slider. A click on its thumb leaves the value as it is, wherever
+// on the thumb it lands (only a drag moves it then); a click on the track
+// away from the thumb jumps there.
+class AmountSlider : public juce::Slider
+{
+public:
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        const auto thumbCentre = getPositionOfValue (getValue());
+        const auto onThumb = std::abs (e.position.x - thumbCentre) <= (float) getLookAndFeel().getSliderThumbRadius (*this);
+        setSliderSnapsToMousePosition (! onThumb);
+        Slider::mouseDown (e);
+    }
+};

@@ -73,10 +73,11 @@ void OrlaventAudioProcessorEditor::setUpWindow()
 {
     // The panel picture covers every pixel: nothing behind needs painting.
     setOpaque (true);
-    setSize (baseWidth, baseHeight);
+    panelConstrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    panelConstrainer.setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    setConstrainer (&panelConstrainer);
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    setSize (baseWidth, baseHeight);
 }
 
 void OrlaventAudioProcessorEditor::addKnobsAndSliders()

@@ -67,6 +67,21 @@ private:
     // The children and the drawn state; the tests reach them through their own view.
     friend struct EditorTestView;
 
+    // Keeps the picture's proportions. At the largest size 1.5 times the base
+    // height falls between two pixels, and the ratio alone would round it
+    // down: the widest window takes the full maximum height.
+    struct PanelConstrainer : juce::ComponentBoundsConstrainer
+    {
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                          bool top, bool left, bool bottom, bool right) override
+        {
+            ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+            if (bounds.getWidth() >= getMaximumWidth())
+                bounds.setHeight (getMaximumHeight());
+        }
+    };
+    PanelConstrainer panelConstrainer;
+
     void savePresetNamed (const juce::String& name);
 
     OrlaventAudioProcessor& processorRef;
@@ -74,7 +89,7 @@ private:
     juce::Image backgroundImage;
 
     PanelKnob macroKnob, motionKnob, spaceKnob, glueKnob, widthKnob, outputKnob;
-    juce::Slider reverseAmountSlider, glitchAmountSlider, microAmountSlider;
+    AmountSlider reverseAmountSlider, glitchAmountSlider, microAmountSlider;
     juce::Label reverseAmountLabel, glitchAmountLabel, microAmountLabel;
     std::array<PanelButton, 6> characterButtons;
     std::array<PanelButton, 4> focusButtons;

@@ -21,7 +21,7 @@ TEST_F (EditorFixture, ChildrenSitOnTheirBaseRectanglesAndScale)
     EXPECT_EQ (editor->getWidth(), 1448);
     EXPECT_EQ (editor->getHeight(), 1051);
     EXPECT_EQ (boundsOf (view().macroKnob), juce::Rectangle<int> (565, 174, 308, 308));
-    EXPECT_EQ (boundsOf (view().presetBox), juce::Rectangle<int> (504, 20, 404, 36));
+    EXPECT_EQ (boundsOf (view().presetBox), juce::Rectangle<int> (504, 20, 372, 36));
     EXPECT_EQ (boundsOf (view().outputKnob), juce::Rectangle<int> (1160, 812, 137, 137));
     EXPECT_EQ (boundsOf (view().microAmountLabel), juce::Rectangle<int> (1352, 707, 36, 28));
     EXPECT_EQ (boundsOf (view().focusButtons[3]), juce::Rectangle<int> (1233, 298, 139, 55));
@@ -35,7 +35,7 @@ TEST_F (EditorFixture, ChildrenSitOnTheirBaseRectanglesAndScale)
 
     editor->setSize (1000, 726);
     EXPECT_EQ (boundsOf (view().macroKnob), juce::Rectangle<int> (390, 120, 213, 213));
-    EXPECT_EQ (boundsOf (view().presetBox), juce::Rectangle<int> (348, 14, 279, 25));
+    EXPECT_EQ (boundsOf (view().presetBox), juce::Rectangle<int> (348, 14, 257, 25));
     EXPECT_EQ (boundsOf (view().outputKnob), juce::Rectangle<int> (801, 561, 95, 95));
 }
 
@@ -81,6 +81,18 @@ TEST_F (EditorFixture, SlotPanelsHoldTheControlsInFront)
         const bool onASlot = std::any_of (slots.begin(), slots.end(), [&] (const auto& slot) { return slot.contains (bounds); });
         EXPECT_TRUE (onASlot) << component->getTitle() << " at " << bounds.toString();
     }
+}
+
+TEST_F (EditorFixture, ThePresetBarAndItsPanelSitInsideThePicturesFrame)
+{
+    // The picture frames the preset bar from x 432 to 1042 (design units, the base size).
+    const juce::Range<float> frame (432.0f, 1042.0f);
+    const auto panel = OrlaventAudioProcessorEditor::slotPanelAreas().front();
+    EXPECT_TRUE (frame.contains (panel.getHorizontalRange())) << panel.toString();
+
+    for (auto* button : { &view().prevPresetButton, &view().nextPresetButton, &view().savePresetButton })
+        EXPECT_TRUE (frame.contains (boundsOf (*button).toFloat().getHorizontalRange())) << button->getTitle();
+    EXPECT_TRUE (frame.contains (boundsOf (view().presetBox).toFloat().getHorizontalRange()));
 }
 
 TEST_F (EditorFixture, EveryTextFitsItsAreaAndStaysLegibleAtEverySize)

@@ -19,7 +19,8 @@ namespace
 
     // Base rectangles in design units, in the order resized() sets them.
     struct Placement { int x, y, w, h; };
-    constexpr Placement presetBar[] { { 454, 20, 42, 36 }, { 504, 20, 404, 36 }, { 916, 20, 42, 36 }, { 968, 20, 84, 36 } };
+    // Inside the picture's frame of the preset bar (x 432 to 1042), on its slot panel.
+    constexpr Placement presetBar[] { { 454, 20, 42, 36 }, { 504, 20, 372, 36 }, { 884, 20, 42, 36 }, { 936, 20, 84, 36 } };
     constexpr Placement characterPlacements[] { { 76, 231, 138, 55 }, { 228, 231, 138, 55 }, { 76, 298, 138, 55 },
                                                 { 228, 298, 138, 55 }, { 76, 364, 138, 55 }, { 228, 364, 138, 55 } };
     constexpr Placement focusPlacements[] { { 1053, 231, 145, 55 }, { 1233, 231, 139, 55 },

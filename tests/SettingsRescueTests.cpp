@@ -181,6 +181,13 @@ TEST (SettingsRescue, SavingWritesWhatJuceWouldAndKeepsTheOldFileOnFailure)
 
     ASSERT_TRUE (saveSettingsAtomically (properties).wasOk());
     EXPECT_EQ (folder.value ("windowX"), "99");
+
+    // A new user's settings folder does not exist yet.
+    const auto fresh = folder.folder.getChildFile ("new home/.config/Orlavent.settings");
+    juce::PropertiesFile first (fresh, options);
+    first.setValue ("windowX", 5);
+    EXPECT_TRUE (saveSettingsAtomically (first).wasOk());
+    EXPECT_TRUE (fresh.existsAsFile());
     EXPECT_EQ (folder.value ("filterState"), SettingsFolder::valueIn (intact, "filterState"));
     juce::PropertiesFile reread (folder.settings, options);
     ASSERT_NE (reread.getXmlValue ("audioSetup"), nullptr);

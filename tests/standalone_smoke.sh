@@ -23,10 +23,10 @@ done
 grep -q "2\.12\.7" <<<"$("$app" --version)" || fail "--version does not give the version"
 [ ! -e "$home/.config/Orlavent.settings" ] || fail "--help or --version wrote settings"
 
-# run_and_quit [SIGNAL [FILE_SIZE_LIMIT_KB]]
+# run_and_quit [SIGNAL [HOME]]
 run_and_quit() {
-    local signal="${1:-TERM}" limit="${2:-unlimited}"
-    (ulimit -f "$limit"; HOME="$home" exec "$app") >"$home/app.log" 2>&1 &
+    local signal="${1:-TERM}" app_home="${2:-$home}"
+    HOME="$app_home" "$app" >"$home/app.log" 2>&1 &
     local pid=$!
 
     sleep 5
@@ -82,10 +82,12 @@ run_and_quit HUP
 grep -q 'name="filterState"' "$settings" || fail "SIGHUP did not save the sound"
 echo "SIGHUP saves"
 
-# A disk too full for the settings: the old file stays whole and the application says so.
-cp "$settings" "$home/before-full"
-run_and_quit TERM 1
-cmp -s "$home/before-full" "$settings" || fail "a failed save changed the settings file"
-grep -q "could not be saved.*$settings" "$home/app.log" || fail "no word of the failed save: $(tail -n 3 "$home/app.log")"
-[ -z "$(find "$home/.config" -name '.*tmp')" ] || fail "a temporary file was left beside the settings"
-echo "a failed save keeps the old settings and says so"
+# A settings folder no one may write to (sysfs refuses root too): the
+# application says so, naming the file. (That the old file then stays whole is
+# tested in-process, with a file-size limit, where no audio server is affected.)
+read_only_home="$home/read-only home"
+mkdir -p "$read_only_home"
+ln -s /sys/kernel "$read_only_home/.config"
+run_and_quit TERM "$read_only_home"
+grep -q "could not be saved.*Orlavent.settings" "$home/app.log" || fail "no word of the failed save: $(grep -v '^BDB\|[Jj]ack' "$home/app.log" | tail -n 5)"
+echo "a settings folder that cannot be written is told"

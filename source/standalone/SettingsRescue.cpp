@@ -91,6 +91,8 @@ juce::Result saveSettingsAtomically (juce::PropertiesFile& properties)
             value->setAttribute ("val", values.getAllValues()[i]);
     }
 
+    // The folder may not be there yet (a new user's ~/.config).
+    properties.getFile().getParentDirectory().createDirectory();
     const auto text = document.toString();
     const auto saved = replaceFileAtomically (properties.getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
     properties.setNeedsToBeSaved (false);

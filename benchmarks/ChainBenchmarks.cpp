@@ -3,6 +3,7 @@
 // time, so that time the host gives to other guests does not count.
 #include "MusicLikeSignal.h"
 #include "PlainParameters.h"
+#include "sound/FactoryPresets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,10 +78,96 @@ namespace
     }
 }
 
+    // The micro loop alone at full amount, on the default sound.
+    void chainWithMicroLoop (benchmark::State& state)
+    {
+        runChain (state, [] (OrlaventAudioProcessor& processor)
+        {
+            testing_support::setPlain (processor, "microLoop", 1.0f);
+            testing_support::setPlain (processor, "microAmount", 1.0f);
+        });
+        state.SetLabel ("micro loop at 100%");
+    }
+
+    // The yardstick: JUCE's reverb alone on the same blocks, so that the
+    // chain's rows can be read as multiples of it from one run, whatever the
+    // machine's load.
+    void juceReverbYardstick (benchmark::State& state)
+    {
+        juce::Reverb reverb;
+        reverb.setSampleRate (sampleRate);
+        juce::AudioBuffer<float> signal (2, blockSize * signalBlocks);
+        fillMusicLike (signal, sampleRate);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, signal, channel, block * blockSize, blockSize);
+            reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            block = (block + 1) % signalBlocks;
+        }
+
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                         benchmark::Counter::kIsRate);
+        state.SetLabel ("juce::Reverb alone");
+    }
+
+    // Not a speed: how much louder each factory preset is than its input, as
+    // the RMS of ten seconds of the music-like signal in and out (the first
+    // second left out, while the glides and the loudness match settle).
+    void factoryPresetLoudness (benchmark::State& state)
+    {
+        const auto id = (int) state.range (0);
+        double inSquares = 0.0, outSquares = 0.0;
+
+        for (auto _ : state)
+        {
+            juce::ScopedJuceInitialiser_GUI juce;
+            OrlaventAudioProcessor processor;
+            processor.seedRandom (5);
+            processor.setCurrentProgram (id - 1);
+            processor.prepareToPlay (sampleRate, blockSize);
+
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            inSquares = outSquares = 0.0;
+            const auto blocks = (int) (11.0 * sampleRate / blockSize), settle = (int) (sampleRate / blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                const auto squares = [&buffer]
+                {
+                    double sum = 0.0;
+                    for (int channel = 0; channel < 2; ++channel)
+                        sum += juce::square ((double) buffer.getRMSLevel (channel, 0, blockSize));
+                    return sum;
+                };
+                fillMusicLike (buffer, sampleRate, (juce::int64) b * blockSize);
+                const auto in = squares();
+                processor.processBlock (buffer, midi);
+                if (b >= settle)
+                {
+                    inSquares += in;
+                    outSquares += squares();
+                }
+            }
+        }
+
+        state.counters["louderDb"] = 10.0 * std::log10 (outSquares / inSquares);
+        state.SetLabel (factoryPresets[(size_t) id - 1].name);
+    }
+}
+
+BENCHMARK (juceReverbYardstick)->Unit (benchmark::kMicrosecond);
+
 BENCHMARK (chain)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), benchmark::CreateDenseRange (0, 3, 1), { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chainWithMicroLoop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (factoryPresetLoudness)->DenseRange (1, 14)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

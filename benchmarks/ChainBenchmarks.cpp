@@ -78,6 +78,8 @@ namespace
     }
 }
 
+namespace
+{
     // The micro loop alone at full amount, on the default sound.
     void chainWithMicroLoop (benchmark::State& state)
     {

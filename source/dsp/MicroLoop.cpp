@@ -247,7 +247,7 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
 
     const auto other = stereo ? 1 - channel : channel;
     const auto feed = (1.0f - s.crossFeed) * blend + s.crossFeed * cloudFeedback[other];
-    cloudFeedback[channel] = 1.62f * fastTanh (0.46f * (0.72f * feed + s.selfFeed * cloudFeedback[channel]));
+    cloudFeedback[channel] = 1.62f * fastTanhInRecursion (0.46f * (0.72f * feed + s.selfFeed * cloudFeedback[channel]));
 
     const auto out = y + (loop - y) * v.loopGain
                    + v.cloudNow * cloudFeedback[channel] / (1.0f + 0.24f * (float) enabledLayers) * v.tailGain;

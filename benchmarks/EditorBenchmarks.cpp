@@ -57,8 +57,8 @@ namespace
     }
 
     // One refresh tick of an editor left alone while sound plays, as the
-    // window redraws it: the tick's own work, then the display areas it marks
-    // (nothing else changes), in one pass as a window does. With the window
+    // window redraws it: the tick's own work, then the display areas whose
+    // picture changed (nothing else changes), in one pass as a window does. With the window
     // hidden nothing is drawn. The coreShare counter is the percentage of one
     // core that 30 ticks a second take.
     void editorIdleTick (benchmark::State& state)
@@ -76,8 +76,8 @@ namespace
             if (showing)
             {
                 juce::RectangleList<int> marked;
-                for (const auto& area : OrlaventAudioProcessorEditor::displayAreas())
-                    marked.add (area.getSmallestIntegerContainer().expanded (1));
+                for (const auto& area : subject.editor.displayAreasToRepaint())
+                    marked.add (area);
                 juce::Graphics g (subject.frame);
                 g.reduceClipRegion (marked);
                 subject.editor.paintEntireComponent (g, true);

@@ -369,6 +369,31 @@ TEST_F (EditorFixture, AnimationPhaseWrapsAfter115Ticks)
     EXPECT_NEAR (view().animationPhase, 0.04f, 0.01f);
 }
 
+TEST_F (EditorFixture, AWindowThatIsNotShowingIsNotDrawnForAndCatchesUpWhenShown)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    tick();
+    const auto shownPhase = view().animationPhase;
+    tick();
+    EXPECT_NE (view().animationPhase, shownPhase);
+
+    // Hidden (as minimised): the tick prepares nothing to draw, and readouts wait.
+    editor->setVisible (false);
+    ASSERT_FALSE (editor->isShowing());
+    const auto hiddenPhase = view().animationPhase;
+    setPlain (processor, "glitchAmount", 0.77f);
+    tick (10);
+    EXPECT_EQ (view().animationPhase, hiddenPhase);
+    EXPECT_NE (view().glitchAmountLabel.getText(), "77%");
+
+    editor->setVisible (true);
+    tick();
+    EXPECT_NE (view().animationPhase, hiddenPhase);
+    EXPECT_EQ (view().glitchAmountLabel.getText(), "77%");
+    editor->removeFromDesktop();
+}
+
 TEST_F (EditorFixture, FlipClickLandsOnFlipNotOnTheDice)
 {
     const auto flipCentre = view().flipButton.getBounds().getCentre();
@@ -441,25 +466,44 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
         view().animationPhase = 3.4f;
         tick();
         auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        const auto toEditor = juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f);
 
-        for (int tickIndex = 0; tickIndex < 12; ++tickIndex)
+        // Sound, then silence (where only what animates changes), a new effort, and sound again.
+        int repaintedAreas = 0;
+        for (int tickIndex = 0; tickIndex < 20; ++tickIndex)
         {
-            for (int b = 0; b < 3; ++b, position += 512)
+            const bool sounding = tickIndex < 10 || tickIndex >= 16;
+            for (int b = 0; sounding && b < 3; ++b, position += 512)
             {
                 fillMusicLike (buffer, 48000.0, position);
                 buffer.applyGain (0.2f + 0.15f * (float) (tickIndex % 5));
                 processor.processBlock (buffer, midi);
             }
+            if (tickIndex == 13)
+                setPlain (processor, "effort", 0.91f - 0.2f * (float) (width % 3));
             tick();
 
-            for (const auto& area : OrlaventAudioProcessorEditor::displayAreas())
+            // Only what the editor marked, as a window system would draw it (and
+            // the knob, which repaints itself when the effort moves).
+            auto marked = editor->displayAreasToRepaint();
+            if (tickIndex == 13)
+            {
+                // The new effort shows in the EFFECT readout.
+                const auto readout = OrlaventAudioProcessorEditor::displayAreas()[0]
+                                         .transformedBy (juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f))
+                                         .getSmallestIntegerContainer();
+                EXPECT_TRUE (std::any_of (marked.begin(), marked.end(), [&] (const auto& area) { return area.contains (readout); }))
+                    << width << " x " << height;
+                marked.push_back (view().macroKnob.getBounds());
+            }
+            repaintedAreas += (int) marked.size() - (tickIndex == 13 ? 1 : 0);
+            for (const auto& area : marked)
             {
                 juce::Graphics g (window);
-                g.reduceClipRegion (area.transformedBy (toEditor).getSmallestIntegerContainer().expanded (1));
+                g.reduceClipRegion (area);
                 editor->paintEntireComponent (g, true);
             }
         }
+        EXPECT_LT (repaintedAreas, 20 * 4) << "every display was redrawn on every tick";
 
         const auto full = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         int stale = 0;

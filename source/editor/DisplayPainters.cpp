@@ -54,7 +54,7 @@ std::array<PanelText, 3> EffectReadoutPainter::texts (const juce::String& value)
                { "MORE\nTHAN\nEXPECTED", { 924, 346, 76, 41 }, 9.0f } } };
 }
 
-void EffectReadoutPainter::paint (juce::Graphics& g, const DisplayValues& values)
+void EffectReadoutPainter::paintStill (juce::Graphics& g, float panelScale)
 {
     const Rect box (910, 278, 104, 112);
     g.setGradientFill (juce::ColourGradient (Colour (0xff07302e), 910, 278, Colour (0xff031f1f), 1014, 390, false));
@@ -62,13 +62,17 @@ void EffectReadoutPainter::paint (juce::Graphics& g, const DisplayValues& values
     g.setColour (Colour (0x2474bfa6));
     g.drawRoundedRectangle (box, 12.0f, 0.8f);
 
-    const auto parts = texts (readoutText (values.effort));
+    const auto parts = texts();
     g.setColour (cream);
-    parts[0].draw (g, values.panelScale);
-    g.setColour (amber);
-    parts[1].draw (g, values.panelScale);
+    parts[0].draw (g, panelScale);
     g.setColour (Colour (0xbdf5ebcd));
-    parts[2].draw (g, values.panelScale);
+    parts[2].draw (g, panelScale);
+}
+
+void EffectReadoutPainter::paint (juce::Graphics& g, const DisplayValues& values)
+{
+    g.setColour (amber);
+    texts (readoutText (values.effort))[1].draw (g, values.panelScale);
 }
 
 float SpectrumPainter::barTop (float level)
@@ -87,10 +91,14 @@ float SpectrumPainter::barCentre (int band)
     return 92.0f + 14.125f * (float) band;
 }
 
+void SpectrumPainter::paintStill (juce::Graphics& g, float)
+{
+    drawDisplayFrame (g, { 76, 522, 470, 122 });
+}
+
 void SpectrumPainter::paint (juce::Graphics& g, const DisplayValues& values)
 {
     const auto phase = values.animationPhase;
-    drawDisplayFrame (g, { 76, 522, 470, 122 });
 
     juce::ColourGradient tint (Colour (0x3318677e), 76, 522, Colour (0x1fe38539), 546, 644, false);
     tint.addColour (0.5 + 0.5 * std::sin (0.73 * phase), Colour (0x1a58eecb));
@@ -160,9 +168,8 @@ float ScopePainter::traceY (float sample)
     return scopeCentre - scopeScale * juce::jlimit (-1.0f, 1.0f, sample);
 }
 
-void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
+void ScopePainter::paintStill (juce::Graphics& g, float)
 {
-    const auto phase = values.animationPhase;
     drawDisplayFrame (g, { 1011, 522, 365, 122 });
 
     juce::ColourGradient tint (Colour (0x2e1a5c76), 1011, 583, Colour (0x24cd5c3b), 1376, 583, false);
@@ -171,6 +178,11 @@ void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
     g.fillRoundedRectangle (Rect (1013, 524, 361, 118), 4.0f);
 
     drawGrid (g, Colour (0x59417469), { 1047, 1084, 1120, 1157, 1193, 1230, 1266, 1303, 1339 }, { 552, 583, 613 }, 1014, 359);
+}
+
+void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
+{
+    const auto phase = values.animationPhase;
 
     constexpr int points = PublishedAnalysis::numScopePoints;
     std::array<float, points> left {}, right {}, xs {};
@@ -243,29 +255,35 @@ std::array<PanelText, 2> MeterPainter::letters()
                { "R", { 956, 626, 23, 14 }, 10.5f, true } } };
 }
 
-void MeterPainter::paint (juce::Graphics& g, const DisplayValues& values)
+void MeterPainter::paintStill (juce::Graphics& g, float panelScale)
 {
     g.setColour (Colour (0xff031e1e));
     g.fillRoundedRectangle (Rect (915, 520, 71, 126), 6.0f);
-    for (size_t channel = 0; channel < 2; ++channel)
-        drawMeter (g, columns()[channel], values.levelsDb[channel]);
+    for (const auto& r : columns())
+    {
+        const Rect caseArea (r.getX() - 3.0f, r.getY() - 4.0f, r.getWidth() + 6.0f, r.getHeight() + 8.0f);
+        g.setColour (Colour (0x9e000000));
+        g.fillRoundedRectangle (caseArea, 5.0f);
+        g.setColour (Colour (0x14ffffff));
+        g.drawRoundedRectangle (caseArea, 5.0f, 0.8f);
+    }
 
     // Each channel's letter sits under its meter, clear of the clip segments.
     g.setColour (cream);
     for (const auto& letter : letters())
-        letter.draw (g, values.panelScale);
+        letter.draw (g, panelScale);
+}
+
+void MeterPainter::paint (juce::Graphics& g, const DisplayValues& values)
+{
+    for (size_t channel = 0; channel < 2; ++channel)
+        drawMeter (g, columns()[channel], values.levelsDb[channel]);
 }
 
 void MeterPainter::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float levelDb)
 {
     const auto lit = litSegments (levelDb);
     const auto h = (r.getHeight() - 37.4f) / 18.0f;
-
-    const Rect caseArea (r.getX() - 3.0f, r.getY() - 4.0f, r.getWidth() + 6.0f, r.getHeight() + 8.0f);
-    g.setColour (Colour (0x9e000000));
-    g.fillRoundedRectangle (caseArea, 5.0f);
-    g.setColour (Colour (0x14ffffff));
-    g.drawRoundedRectangle (caseArea, 5.0f, 0.8f);
 
     for (int i = 0; i < 18; ++i)
     {
@@ -288,5 +306,39 @@ void MeterPainter::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float
             g.setColour (red ? Colour (0xb8481917) : Colour (0xb8123b1f));
             g.fillRoundedRectangle (segment, 1.3f);
         }
+    }
+}
+
+void Displays::paintStill (juce::Graphics& g, float panelScale)
+{
+    EffectReadoutPainter::paintStill (g, panelScale);
+    SpectrumPainter::paintStill (g, panelScale);
+    ScopePainter::paintStill (g, panelScale);
+    MeterPainter::paintStill (g, panelScale);
+}
+
+void Displays::paint (juce::Graphics& g, const DisplayValues& values)
+{
+    EffectReadoutPainter::paint (g, values);
+    SpectrumPainter::paint (g, values);
+    ScopePainter::paint (g, values);
+    MeterPainter::paint (g, values);
+}
+
+bool Displays::differs (int index, const DisplayValues& now, const DisplayValues& drawn)
+{
+    if (! juce::exactlyEqual (now.panelScale, drawn.panelScale))
+        return true;
+
+    // The meters' lit segments and the readout's text are what they draw, not the levels behind them.
+    switch (index)
+    {
+        case 0:  return EffectReadoutPainter::readoutText (now.effort) != EffectReadoutPainter::readoutText (drawn.effort);
+        case 1:  return now.spectrum != drawn.spectrum || now.spectrumPeaks != drawn.spectrumPeaks
+                     || ! juce::exactlyEqual (now.animationPhase, drawn.animationPhase);
+        case 2:  return now.scopeLeft != drawn.scopeLeft || now.scopeRight != drawn.scopeRight
+                     || ! juce::exactlyEqual (now.animationPhase, drawn.animationPhase);
+        default: return MeterPainter::litSegments (now.levelsDb[0]) != MeterPainter::litSegments (drawn.levelsDb[0])
+                     || MeterPainter::litSegments (now.levelsDb[1]) != MeterPainter::litSegments (drawn.levelsDb[1]);
     }
 }

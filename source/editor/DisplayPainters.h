@@ -24,6 +24,8 @@ struct EffectReadoutPainter
     // The percentage the effort stands for: 100% at 0, 340% at 1.
     static juce::String readoutText (float effort);
     static std::array<PanelText, 3> texts (const juce::String& value = readoutText (1.0f));
+    // What never changes (the box, its title and tagline), drawn once per window size.
+    static void paintStill (juce::Graphics&, float panelScale);
     static void paint (juce::Graphics&, const DisplayValues&);
 };
 
@@ -33,6 +35,7 @@ struct SpectrumPainter
     static float barTop (float level);
     static bool barHasCap (float level);
     static float barCentre (int band);
+    static void paintStill (juce::Graphics&, float panelScale);
     static void paint (juce::Graphics&, const DisplayValues&);
 };
 
@@ -40,6 +43,7 @@ struct SpectrumPainter
 struct ScopePainter
 {
     static float traceY (float sample);
+    static void paintStill (juce::Graphics&, float panelScale);
     static void paint (juce::Graphics&, const DisplayValues&);
 };
 
@@ -50,6 +54,21 @@ struct MeterPainter
     // The segment columns, left and right.
     static std::array<juce::Rectangle<float>, 2> columns();
     static std::array<PanelText, 2> letters();
+    // The column's segments, lit to the level (its case is part of the still layer).
     static void drawMeter (juce::Graphics&, juce::Rectangle<float> column, float levelDb);
+    static void paintStill (juce::Graphics&, float panelScale);
     static void paint (juce::Graphics&, const DisplayValues&);
 };
+
+// The four displays in the order they are drawn and indexed: the EFFECT
+// readout, the spectrum, the scope, the meters. Each draws its still layer
+// (frames, grids, fixed texts) into the editor's cached panel once per window
+// size, and over it, on every paint, only what moves.
+namespace Displays
+{
+    constexpr int count = 4;
+    void paintStill (juce::Graphics&, float panelScale);
+    void paint (juce::Graphics&, const DisplayValues&);
+    // Whether display `index` would draw anything else for `now` than it drew for `drawn`.
+    bool differs (int index, const DisplayValues& now, const DisplayValues& drawn);
+}

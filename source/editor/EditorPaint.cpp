@@ -47,6 +47,8 @@ void OrlaventAudioProcessorEditor::paintStillPanel (juce::Graphics& g)
 
     for (const auto& slot : slotPanels)
         fillSlotPanel (g, slot.r, slot.corner);
+
+    Displays::paintStill (g, panelScale());
 }
 
 void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
@@ -71,10 +73,20 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight));
 
     const auto values = readDisplayValues();
-    EffectReadoutPainter::paint (g, values);
-    SpectrumPainter::paint (g, values);
-    ScopePainter::paint (g, values);
-    MeterPainter::paint (g, values);
+    Displays::paint (g, values);
+
+    // What each display drawn now shows: the next tick repaints only those that would change.
+    const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+    const auto wholeWindow = g.getClipBounds().contains (getLocalBounds());
+    const auto areas = displayAreas();
+    for (size_t index = 0; index < areas.size(); ++index)
+    {
+        if (! g.clipRegionIntersects (areas[index].transformedBy (toEditor).getSmallestIntegerContainer()))
+            continue;
+        drawnWhole[index] = wholeWindow || markedWhole[index];
+        drawnValues[index] = values;
+        markedWhole[index] = false;
+    }
 }
 
 DisplayValues OrlaventAudioProcessorEditor::readDisplayValues() const

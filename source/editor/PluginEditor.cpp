@@ -541,7 +541,14 @@ void OrlaventAudioProcessorEditor::decaySpectrumPeaks()
 
 void OrlaventAudioProcessorEditor::timerCallback()
 {
+    // A morph runs on whether or not anyone watches it.
     flip.step();
+
+    // In a window that is minimised or hidden nothing is seen: nothing is
+    // drawn or prepared for drawing (a window system may go on painting an
+    // iconified window). The first tick after it shows again catches up.
+    if (getPeer() != nullptr && ! isShowing())
+        return;
 
     const std::pair<const char*, juce::Label*> readouts[] { { ParameterIds::reverseAmount, &reverseAmountLabel },
                                                             { ParameterIds::glitchAmount, &glitchAmountLabel },
@@ -569,10 +576,30 @@ std::array<juce::Rectangle<float>, 4> OrlaventAudioProcessorEditor::displayAreas
                { 909.0f, 514.0f, 83.0f, 138.0f } } };  // meters
 }
 
+std::vector<juce::Rectangle<int>> OrlaventAudioProcessorEditor::displayAreasToRepaint() const
+{
+    // About a tenth of the window changes with the sound, and only where a
+    // display would draw anything else than it drew; the rest stays as drawn.
+    const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+    const auto now = readDisplayValues();
+    const auto areas = displayAreas();
+
+    std::vector<juce::Rectangle<int>> changed;
+    for (int index = 0; index < Displays::count; ++index)
+        if (! drawnWhole[(size_t) index] || Displays::differs (index, now, drawnValues[(size_t) index]))
+            changed.push_back (areas[(size_t) index].transformedBy (toEditor).getSmallestIntegerContainer().expanded (1));
+    return changed;
+}
+
 void OrlaventAudioProcessorEditor::repaintDisplays()
 {
-    // About a tenth of the window changes with the sound; the rest stays as drawn.
     const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
-    for (const auto& area : displayAreas())
-        repaint (area.transformedBy (toEditor).getSmallestIntegerContainer().expanded (1));
+    const auto areas = displayAreas();
+    for (const auto& area : displayAreasToRepaint())
+    {
+        repaint (area);
+        for (size_t index = 0; index < areas.size(); ++index)
+            if (area.contains (areas[index].transformedBy (toEditor).getSmallestIntegerContainer()))
+                markedWhole[index] = true;
+    }
 }

@@ -42,6 +42,8 @@ public:
     // In design units: all that the refresh tick redraws lies inside these
     // (EFFECT readout, spectrum, scope, meters).
     static std::array<juce::Rectangle<float>, 4> displayAreas();
+    // In the editor's pixels: the display areas whose picture the next paint would change.
+    std::vector<juce::Rectangle<int>> displayAreasToRepaint() const;
     // In design units: the dark panels that sit behind the buttons, sliders and preset bar.
     static std::vector<juce::Rectangle<float>> slotPanelAreas();
 
@@ -148,6 +150,10 @@ private:
     // The picture with its slot panels never moves: rendered once per size and pixel scale.
     juce::Image stillPanel;
     float stillPanelScale = 0.0f;
+    // What each display (Displays' order) showed when it was last drawn whole;
+    // a display painted only in part (under a control's repaint) is drawn again.
+    std::array<DisplayValues, Displays::count> drawnValues {};
+    std::array<bool, Displays::count> drawnWhole {}, markedWhole {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrlaventAudioProcessorEditor)
 };

@@ -40,7 +40,7 @@ void OrlaventAudioProcessorEditor::paintStillPanel (juce::Graphics& g)
     g.fillAll (Colour (0xff021010));
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight));
+    g.addTransform (designToEditor());
 
     if (backgroundImage.isValid() && g.clipRegionIntersects ({ 0, 0, baseWidth, baseHeight }))
         g.drawImage (backgroundImage, 0, 0, baseWidth, baseHeight, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
@@ -70,13 +70,13 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawImage (stillPanel, getLocalBounds().toFloat());
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight));
+    g.addTransform (designToEditor());
 
     const auto values = readDisplayValues();
     Displays::paint (g, values);
 
     // What each display drawn now shows: the next tick repaints only those that would change.
-    const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+    const auto toEditor = designToEditor();
     const auto wholeWindow = g.getClipBounds().contains (getLocalBounds());
     const auto areas = displayAreas();
     for (size_t index = 0; index < areas.size(); ++index)
@@ -111,6 +111,11 @@ DisplayValues OrlaventAudioProcessorEditor::readDisplayValues() const
 float OrlaventAudioProcessorEditor::panelScale() const noexcept
 {
     return (float) getWidth() / (float) baseWidth;
+}
+
+juce::AffineTransform OrlaventAudioProcessorEditor::designToEditor() const noexcept
+{
+    return juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
 }
 
 

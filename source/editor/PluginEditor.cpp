@@ -580,7 +580,7 @@ std::vector<juce::Rectangle<int>> OrlaventAudioProcessorEditor::displayAreasToRe
 {
     // About a tenth of the window changes with the sound, and only where a
     // display would draw anything else than it drew; the rest stays as drawn.
-    const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+    const auto toEditor = designToEditor();
     const auto now = readDisplayValues();
     const auto areas = displayAreas();
 
@@ -593,7 +593,7 @@ std::vector<juce::Rectangle<int>> OrlaventAudioProcessorEditor::displayAreasToRe
 
 void OrlaventAudioProcessorEditor::repaintDisplays()
 {
-    const auto toEditor = juce::AffineTransform::scale ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+    const auto toEditor = designToEditor();
     const auto areas = displayAreas();
     for (const auto& area : displayAreasToRepaint())
     {

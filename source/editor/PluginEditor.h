@@ -64,6 +64,8 @@ public:
     DisplayValues readDisplayValues() const;
     // The window's size against the base size.
     float panelScale() const noexcept;
+    // From the 1448 x 1051 design units to the editor's pixels.
+    juce::AffineTransform designToEditor() const noexcept;
 
 private:
     // The children and the drawn state; the tests reach them through their own view.

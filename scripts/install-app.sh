@@ -13,7 +13,7 @@ install -D -m 755 "$root/build/Orlavent_artefacts/Release/Standalone/Orlavent" "
 install -D -m 644 "$root/assets/orlavent-icon.png" "$data/icons/hicolor/256x256/apps/audio.pellmoor.orlavent.png"
 mkdir -p "$data/applications"
 
-# The program's path as one quoted Exec argument (Desktop Entry Specification):
+# The program's path as one quoted Exec argument, as desktop entries want it:
 # inside the quotes ", `, $ and \ take a backslash, and every backslash is
 # doubled again by the file's string escapes; a % is written %%.
 exec_path=$(printf '%s' "$HOME/.local/bin/orlavent" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')

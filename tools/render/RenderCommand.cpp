@@ -147,11 +147,12 @@ namespace
     }
 
     // The few names nearest to what was typed: a list of thousands helps nobody.
+    // Compared on their first 64 characters, so that ten thousand names take milliseconds.
     juce::StringArray closestNames (const juce::String& typed, const juce::StringArray& names, int count)
     {
         std::vector<std::pair<int, juce::String>> ranked;
         for (const auto& name : names)
-            ranked.emplace_back (distance (typed.substring (0, 200), name.substring (0, 200)), name);
+            ranked.emplace_back (distance (typed.substring (0, 64), name.substring (0, 64)), name);
         std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& p, const auto& q) { return p.first < q.first; });
 
         juce::StringArray closest;

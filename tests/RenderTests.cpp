@@ -192,7 +192,7 @@ TEST_F (RenderFixture, ErrorsSayWhatIsWrongAndLeaveNoOutput)
     struct Case { juce::StringArray args; const char* message; };
     const juce::String in = input.getFullPathName(), outPath = output.getFullPathName();
     const Case cases[] = {
-        { { folder.getChildFile ("missing.wav").getFullPathName(), outPath }, "no such input file" },
+        { { folder.getChildFile ("missing.wav").getFullPathName(), outPath }, "no such file" },
         { { folder.getChildFile ("garbage.wav").getFullPathName(), outPath }, "cannot read" },
         { { quad.getFullPathName(), outPath }, "only mono and stereo" },
         { { in, outPath, "--preset", "Huge Spice" }, "the closest: Huge Space, " },
@@ -478,7 +478,7 @@ TEST_F (RenderFixture, InputsAreKnownByTheirContentAndOnlyRegularFilesAreOpened)
 
     struct Case { juce::File input; const char* message; };
     const Case cases[] = { { fifo, "is a FIFO" }, { subfolder, "is a folder" }, { text, "its content is none of them" },
-                           { folder.getChildFile ("missing.wav"), "no such input file" } };
+                           { folder.getChildFile ("missing.wav"), "no such file" } };
     for (const auto& c : cases)
     {
         // A FIFO with no writer would block an ordinary open for ever.

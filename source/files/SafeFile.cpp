@@ -104,21 +104,37 @@ juce::Result replaceFileAtomically (const juce::File& requested, const void* dat
 
 namespace
 {
-    juce::Result readRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes, bool largerIsAnError)
+    juce::String whatItIs (mode_t mode)
     {
-        // Non-blocking, so that opening a FIFO cannot wait for a writer; the
-        // checks below then look at what was actually opened.
-        Descriptor in { ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+        if (S_ISDIR (mode))  return "a folder";
+        if (S_ISFIFO (mode)) return "a FIFO";
+        if (S_ISSOCK (mode)) return "a socket";
+        return "a device";
+    }
+
+    // Opens for reading without blocking, so that a FIFO cannot wait for a
+    // writer, and refuses whatever was opened that is not a regular file.
+    juce::Result openRegularFile (const juce::File& file, Descriptor& in, struct stat& info)
+    {
+        in.fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (in.fd < 0)
-            return failure ("cannot open", file, errno);
-
-        const auto tooLarge = [&] { return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes"); };
-
-        struct stat info {};
+            return errno == ENOENT ? juce::Result::fail ("no such file: " + file.getFullPathName()) : failure ("cannot open", file, errno);
         if (::fstat (in.fd, &info) != 0)
             return failure ("cannot read", file, errno);
         if (! S_ISREG (info.st_mode))
-            return juce::Result::fail (file.getFullPathName() + " is not a regular file");
+            return juce::Result::fail (file.getFullPathName() + " is " + whatItIs (info.st_mode) + ", not a regular file");
+        return juce::Result::ok();
+    }
+
+    juce::Result readRegularFile (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes, bool largerIsAnError)
+    {
+        Descriptor in { -1 };
+        struct stat info {};
+        if (const auto opened = openRegularFile (file, in, info); opened.failed())
+            return opened;
+
+        const auto tooLarge = [&] { return juce::Result::fail (file.getFullPathName() + " is larger than " + juce::String ((juce::int64) maxBytes) + " bytes"); };
+
         if (largerIsAnError && (size_t) info.st_size > maxBytes)
             return tooLarge();
 
@@ -154,4 +170,11 @@ juce::Result readSmallRegularFile (const juce::File& file, juce::MemoryBlock& de
 juce::Result readRegularFileStart (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes)
 {
     return readRegularFile (file, destination, maxBytes, false);
+}
+
+juce::Result checkRegularFile (const juce::File& file)
+{
+    Descriptor in { -1 };
+    struct stat info {};
+    return openRegularFile (file, in, info);
 }

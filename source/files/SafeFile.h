@@ -21,5 +21,10 @@ juce::Result readSmallRegularFile (const juce::File& file, juce::MemoryBlock& de
 // same refusals as above: what can be read of a file too large to be right.
 juce::Result readRegularFileStart (const juce::File& file, juce::MemoryBlock& destination, size_t maxBytes);
 
+// Whether the file is a regular file that can be opened for reading; says
+// why not otherwise (no such file, a folder, a FIFO, a device, no permission).
+// Nothing blocks: a FIFO is never opened for reading.
+juce::Result checkRegularFile (const juce::File& file);
+
 // The largest preset or saved-state file anyone could mean: a real one is under 1 KB.
 inline constexpr size_t maxSoundFileBytes = 1024 * 1024;

@@ -1,23 +1,11 @@
 #include "InputFile.h"
+#include "files/SafeFile.h"
 
 #include <FLAC/stream_decoder.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-    juce::String whatItIs (mode_t mode)
-    {
-        if (S_ISDIR (mode))  return "a folder";
-        if (S_ISFIFO (mode)) return "a FIFO";
-        if (S_ISSOCK (mode)) return "a socket";
-        return "a device";
-    }
-
     // Chunks are walked, never trusted: each step moves forward by at least a
     // chunk header, and the walk gives up after more chunks than any real file has.
     constexpr int mostChunks = 100000;
@@ -85,21 +73,8 @@ namespace
 juce::Result openInputFile (const juce::File& file, juce::AudioFormatManager& formats, std::unique_ptr<juce::AudioFormatReader>& reader)
 {
     const auto path = file.getFullPathName();
-
-    // Non-blocking, so that a FIFO cannot hold the open; what was opened is then looked at.
-    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        const auto error = errno;
-        return juce::Result::fail (error == ENOENT ? "no such input file: " + path
-                                                   : "cannot open " + path + ": " + juce::String (std::strerror (error)));
-    }
-    struct stat info {};
-    const auto statted = ::fstat (fd, &info) == 0;
-    ::close (fd);
-    if (! statted || ! S_ISREG (info.st_mode))
-        return juce::Result::fail ("the input " + path + " is " + (statted ? whatItIs (info.st_mode) : juce::String ("unreadable"))
-                                   + ", not an audio file");
+    if (const auto regular = checkRegularFile (file); regular.failed())
+        return juce::Result::fail ("the input: " + regular.getErrorMessage());
 
     auto stream = std::make_unique<juce::FileInputStream> (file);
     if (! stream->openedOk())

@@ -68,4 +68,19 @@ struct EditorFixture : ::testing::Test
         for (int i = 0; i < times; ++i)
             editor->timerCallback();
     }
+
+    // A press and release through the window's peer (the editor must be on
+    // the desktop), a second after the last, so that no two make a double-click.
+    void clickThroughWindow (juce::Point<float> at)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        lastClickTime = std::max (lastClickTime + 1000, juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                                juce::MouseInputSource::defaultPressure, 0.0f, lastClickTime);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, lastClickTime + 50);
+    }
+
+    juce::int64 lastClickTime = 0;
 };

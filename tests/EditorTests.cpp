@@ -242,21 +242,10 @@ TEST_F (EditorFixture, SizeLimitsKeepTheAspectRatio)
 
 TEST_F (EditorFixture, AClickOnAnAmountSlidersThumbLeavesItsValue)
 {
+    // Clicks a second apart: two quick ones would be a double-click, which returns the default.
     editor->addToDesktop (0);
     editor->setVisible (true);
-    auto* peer = editor->getPeer();
-    ASSERT_NE (peer, nullptr);
-
-    // Clicks a second apart, so that none is taken for a double-click (which returns the default).
-    auto time = juce::Time::currentTimeMillis();
-    const auto click = [peer, &time] (juce::Point<float> at)
-    {
-        time += 1000;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                                juce::MouseInputSource::defaultPressure, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, 0.0f, time + 50);
-    };
+    const auto click = [this] (juce::Point<float> at) { clickThroughWindow (at); };
 
     auto& slider = view().reverseAmountSlider;
     const auto radius = (float) slider.getLookAndFeel().getSliderThumbRadius (slider);
@@ -409,15 +398,7 @@ TEST_F (EditorFixture, AClickedButtonDoesNotTakeTheKeysAndTooltipsShow)
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 
-    const auto click = [peer] (juce::Point<int> position)
-    {
-        const auto at = position.toFloat();
-        const auto time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                                juce::MouseInputSource::defaultPressure, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, 0.0f, time + 50);
-    };
+    const auto click = [this] (juce::Point<int> position) { clickThroughWindow (position.toFloat()); };
 
     const auto sound = [this] { return processor.parameters.copyState().toXmlString(); };
 

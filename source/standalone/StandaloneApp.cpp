@@ -306,11 +306,13 @@ namespace
                  + "); the settings file keeps what was saved before";
         }
 
-        // Saves what changed while the application runs, as JUCE's timer would have.
+        // Saves what changed while the application runs, as JUCE's timer would
+        // have. A failure is said at once; quitting tries again and says it again.
         void timerCallback() override
         {
             if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
-                saveSettingsAtomically (*settings);
+                if (const auto saved = saveSettingsAtomically (*settings); saved.failed())
+                    std::cerr << JucePlugin_Name << ": " << notSavedMessage (saved).toStdString() << "\n";
         }
 
         // True when the command line asked for something other than the window.

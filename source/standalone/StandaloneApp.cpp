@@ -263,7 +263,7 @@ namespace
             mainWindow = nullptr;
             if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
                 if (const auto saved = saveSettingsAtomically (*settings); saved.failed())
-                    std::cerr << JucePlugin_Name << ": " << notSavedMessage (saved).toStdString() << "\n";
+                    printNotSaved (saved);
         }
 
         void systemRequestedQuit() override
@@ -279,7 +279,7 @@ namespace
             {
                 if (const auto saved = saveSettingsAtomically (*settings); saved.failed())
                 {
-                    std::cerr << JucePlugin_Name << ": " << notSavedMessage (saved).toStdString() << "\n";
+                    printNotSaved (saved);
                     // Someone at the window hears of it before it closes; a signal quits at once.
                     if (mainWindow != nullptr && ! quitRequestedBySignal())
                     {
@@ -306,13 +306,18 @@ namespace
                  + "); the settings file keeps what was saved before";
         }
 
+        static void printNotSaved (const juce::Result& failure)
+        {
+            std::cerr << JucePlugin_Name << ": " << notSavedMessage (failure).toStdString() << "\n";
+        }
+
         // Saves what changed while the application runs, as JUCE's timer would
         // have. A failure is said at once; quitting tries again and says it again.
         void timerCallback() override
         {
             if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
                 if (const auto saved = saveSettingsAtomically (*settings); saved.failed())
-                    std::cerr << JucePlugin_Name << ": " << notSavedMessage (saved).toStdString() << "\n";
+                    printNotSaved (saved);
         }
 
         // True when the command line asked for something other than the window.

@@ -1,7 +1,7 @@
 // Arbitrary bytes handed to setStateInformation, as a host or a damaged
 // settings file might.
 #include "FuzzSupport.h"
-#include "StateText.h"
+#include "files/StateText.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

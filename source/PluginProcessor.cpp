@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "StateText.h"
+#include "files/StateText.h"
 
 #include "editor/PluginEditor.h"
 #include "sound/FactoryPresets.h"

@@ -1,5 +1,5 @@
 #include "TestHelpers.h"
-#include "StateText.h"
+#include "files/StateText.h"
 #include "sound/UserPresetStore.h"
 
 #include <chrono>
@@ -341,6 +341,15 @@ TEST (StateText, HostileTextIsRefusedWithinBoundsByStateAndPreset)
         { "unclosed root", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\"/>" },
         { "mismatched end tag", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\"></PARAMS></PARAMETERS>" },
         { "unknown entity", "<PARAMETERS><PARAM id=\"effort\" value=\"&nope;\"/></PARAMETERS>" },
+        { "declared entity", "<!DOCTYPE PARAMETERS [<!ENTITY e \"0.1\">]><PARAMETERS><PARAM id=\"glue\" value=\"&e;\"/></PARAMETERS>" },
+        { "entities expanding a billionfold",
+          "<!DOCTYPE P [<!ENTITY a \"aaaaaaaaaa\">" + [&]
+          {
+              std::string declarations;
+              for (char name = 'b'; name <= 'i'; ++name)
+                  declarations += std::string ("<!ENTITY ") + name + " \"" + repeat (std::string ("&") + (char) (name - 1) + ";", 10) + "\">";
+              return declarations;
+          }() + "]><PARAMETERS userPresetName=\"&i;\"/>" },
         { "reference to character zero", "<PARAMETERS><PARAM id=\"effort\" value=\"&#0;\"/></PARAMETERS>" },
         { "second root", "<PARAMETERS/><PARAMETERS/>" },
         { "the same attribute twice", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\" value=\"0.9\"/></PARAMETERS>" },

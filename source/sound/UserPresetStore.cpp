@@ -1,5 +1,5 @@
 #include "UserPresetStore.h"
-#include "StateText.h"
+#include "files/StateText.h"
 #include "files/SafeFile.h"
 
 #include "engine/Parameters.h"

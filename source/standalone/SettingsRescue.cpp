@@ -1,6 +1,6 @@
 #include "SettingsRescue.h"
 
-#include "StateText.h"
+#include "files/StateText.h"
 #include "files/SafeFile.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "RenderCommand.h"
 #include "InputFile.h"
-#include "StateText.h"
+#include "files/StateText.h"
 #include "files/SafeFile.h"
 #include "ParameterText.h"
 #include "sound/UserPresetStore.h"
@@ -44,7 +44,8 @@ namespace
         "  --allow-truncated  render an input that holds less than its header claims (with a warning)\n"
         "  --quiet            no progress bar\n"
         "  --list-presets     the factory presets, then the user presets\n"
-        "  --help             this text\n";
+        "  --help             this text\n"
+        "  --version          the version\n";
 
     constexpr int maxBlockSize = 65536;
     constexpr double maxTailSeconds = 600.0;
@@ -647,6 +648,12 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
     if (args.contains ("--help"))
     {
         out << usage;
+        return 0;
+    }
+
+    if (args.contains ("--version"))
+    {
+        out << "orlavent-render " << JucePlugin_VersionString << "\n";
         return 0;
     }
 

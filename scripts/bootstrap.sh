@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
-  libexpat1-dev
+  libexpat1-dev lv2-dev
   xvfb xauth fonts-dejavu-core python3 jackd2 ecasound jalv ardour libglib2.0-bin
 )
 

@@ -7,8 +7,8 @@
 -- reopen: the session saved by create, as it was saved.
 -- Either way the track is then wired to the probe, a JACK client waiting to
 -- play the input through it and record what comes back, and ROLL_COMMAND
--- rolls the transport and returns when the probe is done; create saves the
--- session afterwards.
+-- rolls the transport and returns when the probe is done; the plugin's control
+-- values as Ardour shows them are printed; create saves the session afterwards.
 local dir, phase, kind, plugin_id, setting, roll = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6]
 
 local function fail(message)
@@ -59,6 +59,13 @@ for channel = 1, 2 do
   wire(track:output():audio(channel - 1), "orlavent_probe:from_host_" .. channel)
 end
 if not os.execute(roll) then fail("playing through the track failed") end
+-- What Ardour shows of the plugin's controls, a line each: "VALUE name=value",
+-- a property by the last part of its URI.
+local controls = track:nth_plugin(0):to_automatable()
+for parameter in controls:all_automatable_params():iter() do
+  local control = controls:automation_control(parameter, false)
+  print(string.format("VALUE %s=%.4f", control:name():gsub("^property%-.*[#:]", ""), control:get_value()))
+end
 if phase == "create" then
   if Session:save_state("", false, false, false, false, false) ~= 0 then fail("Ardour could not save the session") end
 end

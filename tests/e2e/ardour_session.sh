@@ -6,7 +6,10 @@
 #  2. A setting made by the host (a preset for the LV2, a parameter for the
 #     VST3) changes the sound as the same setting does in the renderer.
 #  3. The session saved with that setting sounds the same when reopened.
-#   ardour_session.sh LV2_BUNDLE VST3_BUNDLE RENDER
+#  4. The values Ardour shows: the VST3's are the plugin's; an LV2 property
+#     reads as Ardour 7.3 shows any plugin's, which PROBE_BUNDLE (the smallest
+#     plugin with one property) tells.
+#   ardour_session.sh LV2_BUNDLE VST3_BUNDLE RENDER PROBE_BUNDLE
 set -euo pipefail
 
 if [ "${1:-}" = --roll ]; then
@@ -20,7 +23,7 @@ fi
 
 command -v ardour7-lua >/dev/null || { echo "SKIPPED: Ardour's Lua session tool is not installed (Debian package ardour)"; exit 0; }
 
-lv2_bundle="$1" vst3_bundle="$2" render="$3"
+lv2_bundle="$1" vst3_bundle="$2" render="$3" probe_bundle="$4"
 here=$(cd "$(dirname "$0")" && pwd)
 uri="https://pellmoor.audio/plugins/orlavent"
 # shellcheck source=jack_server.sh
@@ -31,7 +34,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 mkdir -p "$HOME/.vst3"
 ln -s "$(cd "$vst3_bundle" && pwd)" "$HOME/.vst3/"
 export LV2_PATH
-LV2_PATH=$(cd "$(dirname "$lv2_bundle")" && pwd)
+LV2_PATH="$(cd "$(dirname "$lv2_bundle")" && pwd):$(cd "$(dirname "$probe_bundle")" && pwd)"
 
 write_test_signal "$work/in.wav"
 
@@ -61,6 +64,10 @@ in_ardour() {  # session name, create|reopen, kind, plugin, setting, recording
     [ "$(stat -c %s "$6")" -gt 100000 ] || fail "Ardour ($1, $2) recorded too little: $(cat "$6.log")"
 }
 
+value_in() {  # Ardour's log, control name: the value Ardour showed
+    sed -n "s/^VALUE $2=//p" "$1" | head -n 1
+}
+
 compare_with_render() {  # recorded wav, rendered wav, most difference in dB below the signal
     python3 "$here/compare_recording.py" "$@"
 }
@@ -86,11 +93,31 @@ compare_with_render "$work/lv2-preset.wav" "$work/render.wav" 40 && fail "the LV
 in_ardour lv2 reopen LV2 "$uri" none "$work/lv2-reopened.wav"
 compare_with_render "$work/lv2-reopened.wav" "$work/render-preset.wav" 40 || fail "the reopened session's LV2 lost its preset"
 
+# Ardour 7.3 shows an LV2 property only as the host itself last set it: the
+# value a plugin tells it (patch:Set, 0.75 here) or declares (lv2:default,
+# 0.25) reads 0, for the probe as for Orlavent's fifteen.
+in_ardour probe create LV2 "https://pellmoor.audio/plugins/orlavent-test/property-probe" none "$work/probe.wav"
+probe_level=$(value_in "$work/probe-create.log" level)
+[ "$probe_level" = 0.0000 ] || fail "Ardour shows the probe's LV2 property as ${probe_level:-nothing}, not 0: if it now shows what a plugin tells, Orlavent's values should show too; update the README's host note and this test"
+for session in lv2-create lv2-reopen; do
+    for id in effort motion space glue width output character focus mix reverseGrain reverseAmount glitch glitchAmount microLoop microAmount; do
+        [ "$(value_in "$work/$session.log" "$id")" = "$probe_level" ] \
+            || fail "Ardour ($session) shows the LV2's $id as '$(value_in "$work/$session.log" "$id")', not as it shows the probe's property"
+    done
+done
+
 # Parameter 0 is the effort.
 in_ardour vst3 create VST3 Orlavent "parameter:0=0.2" "$work/vst3-effort.wav"
 compare_with_render "$work/vst3-effort.wav" "$work/render-effort.wav" 40 || fail "the VST3 effort set by Ardour differs from orlavent-render's"
 compare_with_render "$work/vst3-effort.wav" "$work/render.wav" 40 && fail "the VST3 effort set by Ardour did not change the sound"
 in_ardour vst3 reopen VST3 Orlavent none "$work/vst3-reopened.wav"
 compare_with_render "$work/vst3-reopened.wav" "$work/render-effort.wav" 40 || fail "the reopened session's VST3 lost its effort"
+# Ardour shows the VST3's values as the plugin holds them (normalised): the effort set, the rest their defaults.
+for session in vst3-create vst3-reopen; do
+    for expected in Effort=0.2000 Motion=0.4200 Width=0.5900 Focus=0.3333 Mix=1.0000 "Micro Loop Amount=0.2400"; do
+        [ "$(value_in "$work/$session.log" "${expected%%=*}")" = "${expected#*=}" ] \
+            || fail "Ardour ($session) shows the VST3's ${expected%%=*} as '$(value_in "$work/$session.log" "${expected%%=*}")', not ${expected#*=}"
+    done
+done
 
 echo "Ardour with the LV2 and the VST3: passed"

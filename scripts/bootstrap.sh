@@ -17,6 +17,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libexpat1-dev lv2-dev
   xvfb xauth fonts-dejavu-core python3 jackd2 ecasound jalv ardour libglib2.0-bin
+  lintian lilv-utils python3-pil sox groff-base bsdextrautils binutils
 )
 
 log() { echo "bootstrap: $*" >&2; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastMath.h"
 #include "Lanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -40,11 +41,13 @@ private:
     float lastRamp = 0.0f, lastGain = 0.0f;
 };
 
-// The Hann window's value at a position of a window `length` samples long.
+// The Hann window's value at a position of a window `length` samples long:
+// 0.5 - 0.5 cos (2 pi phase), worked as sin^2 (pi phase) without libm.
 inline float hannAt (float position, int length) noexcept
 {
     const auto phase = length > 1 ? position / (float) (length - 1) : 0.0f;
-    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * phase);
+    const auto sine = fastSin (broadcast (juce::MathConstants<float>::pi * phase))[0];
+    return sine * sine;
 }
 
 // q brought into 0..length by adding or subtracting length as often as needed.

@@ -121,17 +121,17 @@ inline float fastTanh (float x) noexcept
 
 // tanh for a recursion that waits on each result (the micro loop's feedback):
 // below |x| = 2, where such a loop lives, a rational form (Pade 7/6, off by
-// at most 1.2e-8 of the value) in double precision, a short chain of
-// independent multiply-adds and one division, within a float rounding of
-// tanh; beyond, fastTanh.
+// at most 1.2e-8 of the value), a short chain of multiply-adds and one
+// division, within 2.4e-7 of tanh's value (two float roundings); beyond,
+// fastTanh.
 inline float fastTanhInRecursion (float x) noexcept
 {
     if (! (std::abs (x) < 2.0f))
         return fastTanh (x);
 
-    const double d = x, d2 = d * d;
-    return (float) (d * (135135.0 + d2 * (17325.0 + d2 * (378.0 + d2)))
-                    / (135135.0 + d2 * (62370.0 + d2 * (3150.0 + d2 * 28.0))));
+    const auto x2 = x * x;
+    return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+             / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f)));
 }
 
 inline FloatLanes fastTanh (FloatLanes x) noexcept

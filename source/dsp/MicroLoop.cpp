@@ -66,9 +66,12 @@ MicroLoop::Settings MicroLoop::settingsFor (const BlockValues& v, double sampleR
 
     s.cloudSmoothing = 0.095f + 0.075f * (1.0f - c);
     s.cloudBlend = 0.42f + 0.18f * c;
-    s.crossFeed = 0.08f + 0.11f * c;
-    s.selfFeed = 0.72f + 0.1f * c;
     s.rewrite = 0.06f + 0.22f * c;
+    const auto crossFeed = 0.08f + 0.11f * c;
+    const auto selfFeed = 0.72f + 0.1f * c;
+    s.driveFromBlend = 0.46f * 0.72f * (1.0f - crossFeed);
+    s.driveFromOther = 0.46f * 0.72f * crossFeed * cloudPeak;
+    s.driveFromSelf = 0.46f * selfFeed * cloudPeak;
     return s;
 }
 
@@ -86,7 +89,7 @@ void MicroLoop::reset() noexcept
     loopFadePosition = loopFadeLength = 0;
     loopStereoOffset = 0.0f;
     std::fill (std::begin (cloudTapOffset), std::end (cloudTapOffset), 0.0f);
-    cloudFeedback[0] = cloudFeedback[1] = 0.0f;
+    cloudTanh[0] = cloudTanh[1] = 0.0f;
     cloudSmooth[0] = cloudSmooth[1] = 0.0f;
 }
 
@@ -163,7 +166,19 @@ const MicroLoop::SampleValues& MicroLoop::sampleValues (const Settings& s, float
     v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
 
     if (v.active)
+    {
+        auto weightSum = 1.0f;
+        int enabledLayers = 0;
+        for (int layer = 0; layer < 3; ++layer)
+            if (loopLayers[layer])
+            {
+                ++enabledLayers;
+                weightSum += s.layerWeight[layer];
+            }
+        v.layerNormaliser = 1.0f / std::max (weightSum, 1.0f);
+        v.cloudGain = v.cloudNow * cloudPeak / (1.0f + 0.24f * (float) enabledLayers) * v.tailGain;
         addReadPositions (captureSize);
+    }
 
     return v;
 }
@@ -197,8 +212,9 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
 
         const auto theta = clamp01 ((float) loopFadePosition / (float) loopFadeLength) * halfPi;
         v.fadePoint = locateInRing (captureSize, q + (float) previousLoop.start);
-        v.fadeIn = std::sin (theta);
-        v.fadeOut = std::cos (theta);
+        const auto sines = fastSin (FloatLanes { theta, halfPi - theta, 0.0f, 0.0f });
+        v.fadeIn = sines[0];
+        v.fadeOut = sines[1];   // cos theta
     }
 
     const auto tapRead = o * loadLanes (cloudTapRatio) + loadLanes (cloudTapOffset);
@@ -215,19 +231,10 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
     const bool rightOfStereo = stereo && channel == 1;
 
     auto loop = readAt (capture, v.mainPoint);
-    auto weightSum = 1.0f;
-    int enabledLayers = 0;
-
     for (int layer = 0; layer < 3; ++layer)
-    {
-        if (! loopLayers[layer])
-            continue;
-
-        ++enabledLayers;
-        loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
-        weightSum += s.layerWeight[layer];
-    }
-    loop /= std::max (weightSum, 1.0f);
+        if (loopLayers[layer])
+            loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
+    loop *= v.layerNormaliser;
 
     if (rightOfStereo && s.micC > 0.3f)
         loop = 0.74f * loop + 0.26f * readAt (capture, v.stereoPoint);
@@ -245,12 +252,13 @@ float MicroLoop::processChannel (int channel, bool stereo, float x, float y, con
     smooth += (cloud - smooth) * s.cloudSmoothing;
     const auto blend = s.cloudBlend * cloud + (1.0f - s.cloudBlend) * smooth;
 
+    // Each sample waits on the previous one's tanh, of both channels: what
+    // does not is summed first.
     const auto other = stereo ? 1 - channel : channel;
-    const auto feed = (1.0f - s.crossFeed) * blend + s.crossFeed * cloudFeedback[other];
-    cloudFeedback[channel] = 1.62f * fastTanhInRecursion (0.46f * (0.72f * feed + s.selfFeed * cloudFeedback[channel]));
+    const auto fromBlend = s.driveFromBlend * blend;
+    cloudTanh[channel] = fastTanhInRecursion (fromBlend + (s.driveFromOther * cloudTanh[other] + s.driveFromSelf * cloudTanh[channel]));
 
-    const auto out = y + (loop - y) * v.loopGain
-                   + v.cloudNow * cloudFeedback[channel] / (1.0f + 0.24f * (float) enabledLayers) * v.tailGain;
+    const auto out = y + (loop - y) * v.loopGain + v.cloudGain * cloudTanh[channel];
 
     writeRing (capture, captureSize, captureWriteIndex, (1.0f - s.rewrite) * x + s.rewrite * out);
     return out;
@@ -280,7 +288,7 @@ void MicroLoop::advanceLoop (const SampleValues& v, float microRamp) noexcept
     loopPosition = loopRepeat = loopLength = 0;
     for (int channel = 0; channel < 2; ++channel)
     {
-        cloudFeedback[channel] *= 0.9965f;
+        cloudTanh[channel] *= 0.9965f;
         cloudSmooth[channel] *= 0.9965f;
     }
 }
@@ -291,6 +299,6 @@ void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept
         return;
 
     loopLength = previousLoop.length = loopFadePosition = loopFadeLength = 0;
-    cloudFeedback[0] = cloudFeedback[1] = 0.0f;
+    cloudTanh[0] = cloudTanh[1] = 0.0f;
     cloudSmooth[0] = cloudSmooth[1] = 0.0f;
 }

@@ -28,7 +28,12 @@ public:
         bool loopRatioWide = false;
         float tapRatioBase[4] {};
         bool tapRatioWide[4] {};
-        float cloudSmoothing = 0, cloudBlend = 0, crossFeed = 0, selfFeed = 0, rewrite = 0;
+        float cloudSmoothing = 0, cloudBlend = 0, rewrite = 0;
+        // The feedback's soft clip is 1.62 tanh (0.46 (0.72 feed + selfFeed
+        // previous)), feed mixing the blend with the other channel's previous
+        // by crossFeed: its argument as one weight per input, so that the
+        // sample-to-sample chain is two products and a sum.
+        float driveFromBlend = 0, driveFromOther = 0, driveFromSelf = 0;
     };
 
     // What every channel of one sample shares: gains and where the reads lie
@@ -37,6 +42,8 @@ public:
     {
         int workingLength = minimumLength;
         float cloudNow = 0, loopGain = 0, tailGain = 0;
+        float layerNormaliser = 1;   // 1 / the loop's and its layers' summed weights
+        float cloudGain = 0;          // what the cloud's feedback adds to the output, per unit of its tanh
         bool active = false;
         bool fading = false;
         float fadeIn = 0, fadeOut = 0;
@@ -63,7 +70,7 @@ public:
 
     int getLoopLength() const noexcept { return loopLength; }
     bool isSilentFirst() const noexcept { return loopSilentFirst; }
-    float getCloudFeedback (int channel) const noexcept { return cloudFeedback[channel]; }
+    float getCloudFeedback (int channel) const noexcept { return cloudPeak * cloudTanh[channel]; }
     float getCloudSmooth (int channel) const noexcept { return cloudSmooth[channel]; }
     int getFadeLength() const noexcept { return loopFadeLength; }
 
@@ -81,6 +88,8 @@ private:
     float loopStereoOffset = 0.0f;
     float cloudTapOffset[4] {};
     float cloudTapRatio[4] { 1.0f, 1.5f, 0.75f, 0.5f };
-    float cloudFeedback[2] {}, cloudSmooth[2] {};
+    // The feedback is kept as its tanh, cloudPeak times less.
+    static constexpr float cloudPeak = 1.62f;
+    float cloudTanh[2] {}, cloudSmooth[2] {};
     SampleValues current;
 };

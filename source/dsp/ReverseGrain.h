@@ -24,8 +24,9 @@ public:
         // A grain is at most a third of the ring, so its read lies less than one
         // turn back: one addition wraps it, where a division would cost far more.
         const auto back = ring.writeIndex() - 1 - 2 * (int) grainPosition;
-        return { ramp > rampFloor && mix > 0.0001f,
-                 mix * (0.2f + 0.8f * hannAt (grainPosition, s.grainLength)),
+        const bool active = ramp > rampFloor && mix > 0.0001f;
+        return { active,
+                 active ? mix * (0.2f + 0.8f * hannAt (grainPosition, s.grainLength)) : 0.0f,
                  back < 0 ? back + ring.size() : back };
     }
 

@@ -250,9 +250,12 @@ void OrlaventAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         // Any spelling is accepted; the tree keeps the one presets are saved and read with.
         xml->setTagName (rootTag);
-        // States saved before the program was kept leave it as it is.
-        if (const auto program = xml->getIntAttribute (hostProgramProperty, -1); program >= 0 && program < getNumPrograms())
-            currentProgram = program;
+        // States saved before the program was kept leave it as it is. Read as
+        // a few digits: JUCE's number reading overflows on long ones.
+        const auto program = xml->getStringAttribute (hostProgramProperty);
+        if (program.isNotEmpty() && program.length() <= 3 && program.containsOnly ("0123456789")
+            && program.getIntValue() < getNumPrograms())
+            currentProgram = program.getIntValue();
         replaceParameterState (parameters, juce::ValueTree::fromXml (*xml));
         stateRestored = true;
         announceParametersToLv2Host();

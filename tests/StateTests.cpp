@@ -114,8 +114,8 @@ TEST (State, TheHostsProgramTravelsWithTheState)
     restore (target, blob);
     EXPECT_EQ (target.getCurrentProgram(), 8);
 
-    // A state saved before the program was kept, or with one out of range, leaves it as it is.
-    for (const auto* attribute : { "", " hostProgram=\"99\"", " hostProgram=\"-4\"" })
+    // A state saved before the program was kept, or with one out of range or not a number, leaves it as it is.
+    for (const auto* attribute : { "", " hostProgram=\"99\"", " hostProgram=\"-4\"", " hostProgram=\"3x\"", " hostProgram=\"4294967299\"" })
     {
         restore (target, blobAround (juce::String ("<PARAMETERS") + attribute + "><PARAM id=\"effort\" value=\"0.5\"/></PARAMETERS>", 200));
         EXPECT_EQ (target.getCurrentProgram(), 8) << attribute;

@@ -362,8 +362,9 @@ TEST (MicroLoop, SilentFirstPassIsHeardFromTheSecondPass)
 
         auto values = loop.sampleValues (settings, 1.0f, 1.0f, 96000);
         EXPECT_EQ (values.loopGain, 0.0f);
+        auto cloud = loop.takeCloud();
         for (int i = 0; i < values.workingLength; ++i)
-            loop.advanceLoop (loop.sampleValues (settings, 1.0f, 1.0f, 96000), 1.0f);
+            loop.advanceLoop (loop.sampleValues (settings, 1.0f, 1.0f, 96000), 1.0f, cloud);
 
         EXPECT_FALSE (loop.isSilentFirst());
         EXPECT_GT (loop.sampleValues (settings, 1.0f, 1.0f, 96000).loopGain, 0.0f);

@@ -89,8 +89,7 @@ void MicroLoop::reset() noexcept
     loopFadePosition = loopFadeLength = 0;
     loopStereoOffset = 0.0f;
     std::fill (std::begin (cloudTapOffset), std::end (cloudTapOffset), 0.0f);
-    cloudTanh[0] = cloudTanh[1] = 0.0f;
-    cloudSmooth[0] = cloudSmooth[1] = 0.0f;
+    cloudState = {};
 }
 
 void MicroLoop::schedule (const Settings& s, juce::Random& random, double sampleRate,
@@ -222,75 +221,11 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     v.tapPoints[1] = locateLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
 }
 
-float MicroLoop::processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v,
-                                 float* capture, int captureSize, int captureWriteIndex) noexcept
-{
-    if (! v.active)
-        return y;
-
-    const bool rightOfStereo = stereo && channel == 1;
-
-    auto loop = readAt (capture, v.mainPoint);
-    for (int layer = 0; layer < 3; ++layer)
-        if (loopLayers[layer])
-            loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
-    loop *= v.layerNormaliser;
-
-    if (rightOfStereo && s.micC > 0.3f)
-        loop = 0.74f * loop + 0.26f * readAt (capture, v.stereoPoint);
-
-    if (v.fading)
-        loop = loop * v.fadeIn + readAt (capture, v.fadePoint) * v.fadeOut;
-
-    const auto taps = readLanes (capture, v.tapPoints[rightOfStereo ? 1 : 0]);
-    float cloud = 0.0f;
-    for (int k = 0; k < 4; ++k)
-        cloud += taps[k];
-    cloud *= 0.25f;
-
-    auto& smooth = cloudSmooth[channel];
-    smooth += (cloud - smooth) * s.cloudSmoothing;
-    const auto blend = s.cloudBlend * cloud + (1.0f - s.cloudBlend) * smooth;
-
-    // Each sample waits on the previous one's tanh, of both channels: what
-    // does not is summed first.
-    const auto other = stereo ? 1 - channel : channel;
-    const auto fromBlend = s.driveFromBlend * blend;
-    cloudTanh[channel] = fastTanhInRecursion (fromBlend + (s.driveFromOther * cloudTanh[other] + s.driveFromSelf * cloudTanh[channel]));
-
-    const auto out = y + (loop - y) * v.loopGain + v.cloudGain * cloudTanh[channel];
-
-    writeRing (capture, captureSize, captureWriteIndex, (1.0f - s.rewrite) * x + s.rewrite * out);
-    return out;
-}
-
 void MicroLoop::advanceFade() noexcept
 {
     if (loopFadeLength >= 1 && loopFadePosition < loopFadeLength)
         if (++loopFadePosition == loopFadeLength)
             previousLoop.length = 0;
-}
-
-void MicroLoop::advanceLoop (const SampleValues& v, float microRamp) noexcept
-{
-    if (microRamp > rampFloor)
-    {
-        if (++loopPosition >= v.workingLength)
-        {
-            loopPosition = 0;
-            if (++loopRepeat >= std::max (loopRepeats, 1))
-                loopRepeat = 0;
-            loopSilentFirst = false;
-        }
-        return;
-    }
-
-    loopPosition = loopRepeat = loopLength = 0;
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        cloudTanh[channel] *= 0.9965f;
-        cloudSmooth[channel] *= 0.9965f;
-    }
 }
 
 void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept
@@ -299,6 +234,5 @@ void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept
         return;
 
     loopLength = previousLoop.length = loopFadePosition = loopFadeLength = 0;
-    cloudTanh[0] = cloudTanh[1] = 0.0f;
-    cloudSmooth[0] = cloudSmooth[1] = 0.0f;
+    cloudState = {};
 }

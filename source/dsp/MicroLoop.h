@@ -2,6 +2,7 @@
 
 #include "engine/BlockValues.h"
 #include "EffectShared.h"
+#include "FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -52,6 +53,15 @@ public:
         RingLanes tapPoints[2] {};   // left (or mono), right
     };
 
+    // The feedback cloud's state. The block loop works on a copy of its own
+    // (takeCloud, keepCloud), which the compiler holds in registers across
+    // the samples: each sample's feedback waits on the one before.
+    struct Cloud
+    {
+        float tanh[2] {}, smooth[2] {};   // the feedback kept as its tanh, cloudPeak times less
+    };
+    static constexpr float cloudPeak = 1.62f;
+
     static Settings settingsFor (const BlockValues&, double sampleRate, double hostBpm, int captureSize) noexcept;
 
     MicroLoop() noexcept;
@@ -62,16 +72,77 @@ public:
     // the ramp's fade gain, sin (microRamp pi / 2).
     const SampleValues& sampleValues (const Settings&, float microRamp, float microGain, int captureSize) noexcept;
     // Returns the channel's output and writes part of it back into the capture ring.
-    float processChannel (int channel, bool stereo, float x, float y, const Settings&, const SampleValues&,
-                          float* captureChannel, int captureSize, int captureWriteIndex) noexcept;
+    float processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v, Cloud& cloud,
+                          float* capture, int captureSize, int captureWriteIndex) const noexcept
+    {
+        if (! v.active)
+            return y;
+
+        const bool rightOfStereo = stereo && channel == 1;
+
+        auto loop = readAt (capture, v.mainPoint);
+        for (int layer = 0; layer < 3; ++layer)
+            if (loopLayers[layer])
+                loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
+        loop *= v.layerNormaliser;
+
+        if (rightOfStereo && s.micC > 0.3f)
+            loop = 0.74f * loop + 0.26f * readAt (capture, v.stereoPoint);
+
+        if (v.fading)
+            loop = loop * v.fadeIn + readAt (capture, v.fadePoint) * v.fadeOut;
+
+        const auto taps = readLanes (capture, v.tapPoints[rightOfStereo ? 1 : 0]);
+        const auto tapCloud = 0.25f * (((taps[0] + taps[1]) + taps[2]) + taps[3]);
+
+        auto& smooth = cloud.smooth[channel];
+        smooth += (tapCloud - smooth) * s.cloudSmoothing;
+        const auto blend = s.cloudBlend * tapCloud + (1.0f - s.cloudBlend) * smooth;
+
+        // 1.62 tanh (0.46 (0.72 feed + selfFeed previous)), feed mixing the
+        // blend with the other channel's feedback: its newest part, the other
+        // channel's (the left's of this sample, for the right), is added last.
+        const auto other = stereo ? 1 - channel : channel;
+        const auto settled = s.driveFromBlend * blend + s.driveFromSelf * cloud.tanh[channel];
+        cloud.tanh[channel] = fastTanhInRecursion (settled + s.driveFromOther * cloud.tanh[other]);
+
+        const auto out = y + (loop - y) * v.loopGain + v.cloudGain * cloud.tanh[channel];
+        writeRing (capture, captureSize, captureWriteIndex, (1.0f - s.rewrite) * x + s.rewrite * out);
+        return out;
+    }
+
     void advanceFade() noexcept;
-    void advanceLoop (const SampleValues&, float microRamp) noexcept;
+
+    void advanceLoop (const SampleValues& v, float microRamp, Cloud& cloud) noexcept
+    {
+        if (microRamp > rampFloor)
+        {
+            if (++loopPosition >= v.workingLength)
+            {
+                loopPosition = 0;
+                if (++loopRepeat >= std::max (loopRepeats, 1))
+                    loopRepeat = 0;
+                loopSilentFirst = false;
+            }
+            return;
+        }
+
+        loopPosition = loopRepeat = loopLength = 0;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            cloud.tanh[channel] *= 0.9965f;
+            cloud.smooth[channel] *= 0.9965f;
+        }
+    }
+
+    Cloud takeCloud() const noexcept { return cloudState; }
+    void keepCloud (const Cloud& cloud) noexcept { cloudState = cloud; }
     void clearWhenOff (bool switchOn, float microRamp) noexcept;
 
     int getLoopLength() const noexcept { return loopLength; }
     bool isSilentFirst() const noexcept { return loopSilentFirst; }
-    float getCloudFeedback (int channel) const noexcept { return cloudPeak * cloudTanh[channel]; }
-    float getCloudSmooth (int channel) const noexcept { return cloudSmooth[channel]; }
+    float getCloudFeedback (int channel) const noexcept { return cloudPeak * cloudState.tanh[channel]; }
+    float getCloudSmooth (int channel) const noexcept { return cloudState.smooth[channel]; }
     int getFadeLength() const noexcept { return loopFadeLength; }
 
 private:
@@ -88,8 +159,6 @@ private:
     float loopStereoOffset = 0.0f;
     float cloudTapOffset[4] {};
     float cloudTapRatio[4] { 1.0f, 1.5f, 0.75f, 0.5f };
-    // The feedback is kept as its tanh, cloudPeak times less.
-    static constexpr float cloudPeak = 1.62f;
-    float cloudTanh[2] {}, cloudSmooth[2] {};
+    Cloud cloudState;
     SampleValues current;
 };

@@ -75,6 +75,7 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const Settings& 
 
     const bool stereo = numChannels == 2;
     float* rings[2] { capture.channel (0), capture.channel (1) };
+    auto cloud = microLoop.takeCloud();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -100,15 +101,16 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const Settings& 
             capture.write (c, x);
             auto y = reverseGrain.processChannel (x, grain, rings[c]);
             y = glitch.processChannel (y, slice, rings[c], size);
-            channels[c][i] = microLoop.processChannel (c, stereo, x, y, s.micro, loop, rings[c], size, capture.writeIndex());
+            channels[c][i] = microLoop.processChannel (c, stereo, x, y, s.micro, loop, cloud, rings[c], size, capture.writeIndex());
         }
 
         glitch.advance (glitchRamp);
         microLoop.advanceFade();
         reverseGrain.advance (s, reverseRamp);
-        microLoop.advanceLoop (loop, microRamp);
+        microLoop.advanceLoop (loop, microRamp, cloud);
         capture.advance();
     }
 
+    microLoop.keepCloud (cloud);
     microLoop.clearWhenOff (s.microOn, microRamp);
 }

@@ -13,6 +13,7 @@
 #include "dsp/SpaceReverb.h"
 #include "dsp/SpecialEffects.h"
 #include "dsp/ToneFilters.h"
+#include "sound/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,6 +64,8 @@ public:
     void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
 
     juce::AudioProcessorValueTreeState parameters;
+    // What the user did in the editor, to undo and redo; kept while editors come and go.
+    EditHistory editHistory { parameters };
 
     // Published for the editor by the audio thread.
     std::array<std::atomic<float>, 2> inputLevelDb { -60.0f, -60.0f };

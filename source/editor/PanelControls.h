@@ -95,3 +95,31 @@ public:
         Slider::mouseDown (e);
     }
 };
+
+// An effect's power toggle. Its attachment also clicks it when the parameter
+// changes elsewhere (automation, presets, undo); isClickedByUser tells the
+// click handler whether the user's own click (the mouse, the keyboard or
+// an accessibility press) is being handled.
+class PowerToggle : public juce::TextButton
+{
+public:
+    using juce::TextButton::TextButton;
+
+    bool isClickedByUser() const noexcept { return clickedByUser; }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        const juce::ScopedValueSetter<bool> clicking (clickedByUser, true);
+        TextButton::mouseUp (e);
+    }
+
+    // A click by key or accessibility arrives as a command message.
+    void handleCommandMessage (int commandId) override
+    {
+        const juce::ScopedValueSetter<bool> clicking (clickedByUser, true);
+        TextButton::handleCommandMessage (commandId);
+    }
+
+private:
+    bool clickedByUser = false;
+};

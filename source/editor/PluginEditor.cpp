@@ -28,6 +28,8 @@ namespace
     constexpr Placement macroPlacement { 565, 174, 308, 308 };
     constexpr Placement dicePlacement { 590, 482, 275, 194 };
     constexpr Placement flipPlacement { 689, 648, 77, 22 };
+    // The effect switches' parameters, in the order of powerButtons().
+    constexpr const char* switchIds[] { ParameterIds::reverseGrain, ParameterIds::glitch, ParameterIds::microLoop };
     constexpr Placement effectRow[] { { 231, 706, 34, 34 }, { 274, 706, 151, 32 }, { 677, 706, 34, 34 },
                                       { 721, 706, 151, 32 }, { 1154, 706, 34, 34 }, { 1197, 706, 151, 32 } };
     constexpr Placement smallKnobs[] { { 150, 811, 137, 137 }, { 400, 811, 137, 137 }, { 658, 811, 137, 137 },
@@ -79,6 +81,8 @@ void OrlaventAudioProcessorEditor::setUpWindow()
     setConstrainer (&panelConstrainer);
     setResizable (true, true);
     setSize (baseWidth, baseHeight);
+    // A click on the panel takes the keyboard focus, for undo and redo.
+    setWantsKeyboardFocus (true);
 }
 
 void OrlaventAudioProcessorEditor::addKnobsAndSliders()
@@ -110,7 +114,12 @@ void OrlaventAudioProcessorEditor::addKnobsAndSliders()
         auto* slider = sliders()[i];
         sliderAttachments[i] = std::make_unique<SliderAttachment> (processorRef.parameters, sliderIds[i], *slider);
         slider->setTitle (findParameterSpec (sliderIds[i])->name);
-        slider->onDragStart = [this] { flip.disengageFlip(); };
+        slider->onDragStart = [this, id = sliderIds[i]]
+        {
+            flip.disengageFlip();
+            history().beginStep (juce::String (findParameterSpec (id)->name) + " Change", id);
+        };
+        slider->onDragEnd = [this] { history().endStep(); };
     }
 
     for (auto* knob : { &motionKnob, &spaceKnob, &glueKnob, &widthKnob })
@@ -145,7 +154,6 @@ void OrlaventAudioProcessorEditor::addDice()
 
 void OrlaventAudioProcessorEditor::addEffectSwitches()
 {
-    const char* switchIds[] { ParameterIds::reverseGrain, ParameterIds::glitch, ParameterIds::microLoop };
     for (size_t i = 0; i < powerButtons().size(); ++i)
     {
         auto* power = powerButtons()[i];
@@ -156,7 +164,17 @@ void OrlaventAudioProcessorEditor::addEffectSwitches()
         power->setName (StyleKeys::powerToggle);
         power->setButtonText ("");
         switchAttachments[i] = std::make_unique<ButtonAttachment> (processorRef.parameters, switchIds[i], *power);
-        power->onClick = [this] { flip.disengageFlip(); };
+        // The attachment also clicks the toggle when the parameter changes
+        // elsewhere (automation, presets, undo): only the user's click is a step.
+        power->onClick = [this, power, id = switchIds[i]]
+        {
+            flip.disengageFlip();
+            if (power->isClickedByUser())
+            {
+                const auto now = processorRef.parameters.getParameter (id)->getValue();
+                history().recordChange (juce::String (findParameterSpec (id)->name) + " Switch", id, 1.0f - now, now);
+            }
+        };
     }
 }
 
@@ -179,7 +197,7 @@ void OrlaventAudioProcessorEditor::addPresetBarAndFlip()
     flipButton.setName (StyleKeys::flipButton);
     flipButton.setTooltip ("Flip - morph to the musical opposite; press again to return");
     addAndMakeVisible (flipButton);
-    flipButton.onClick = [this] { flip.press(); };
+    flipButton.onClick = [this] { pressFlip(); };
     flip.onButtonLit = [this] (bool lit) { flipButton.setToggleState (lit, juce::dontSendNotification); };
     flip.onChoicesWritten = [this] { updateChoiceButtons(); };
 
@@ -220,6 +238,8 @@ void OrlaventAudioProcessorEditor::finishChildren()
 
 OrlaventAudioProcessorEditor::~OrlaventAudioProcessorEditor()
 {
+    if (flipStepOpen)
+        history().endStep();
     for (auto* slider : sliders())
         slider->setLookAndFeel (nullptr);
     for (auto& button : characterButtons)
@@ -239,7 +259,7 @@ std::array<juce::Slider*, 9> OrlaventAudioProcessorEditor::sliders()
              &reverseAmountSlider, &glitchAmountSlider, &microAmountSlider };
 }
 
-std::array<juce::TextButton*, 3> OrlaventAudioProcessorEditor::powerButtons()
+std::array<PowerToggle*, 3> OrlaventAudioProcessorEditor::powerButtons()
 {
     return { &reversePowerButton, &glitchPowerButton, &microPowerButton };
 }
@@ -394,6 +414,7 @@ void OrlaventAudioProcessorEditor::presetChosen()
 
     flip.disengageFlip();
     const auto id = presetBox.getSelectedId();
+    const UndoableStep step (history(), "Preset " + presetBox.getText());
     const auto userIndex = id - firstUserPresetId;
 
     if (id >= 1 && id <= (int) factoryPresets.size())
@@ -497,6 +518,7 @@ void OrlaventAudioProcessorEditor::rollDice()
     flip.disengageFlip();
     juce::Random random;
     random.setSeedRandomly();
+    const UndoableStep step (history(), "Dice Roll");
     rollSurprise (processorRef.parameters, random);
     updateChoiceButtons();
 }
@@ -514,12 +536,16 @@ juce::String OrlaventAudioProcessorEditor::readoutText (float plainValue)
 void OrlaventAudioProcessorEditor::selectChoice (const char* parameterId, int index)
 {
     flip.disengageFlip();
-    writeParameterFromEditor (processorRef.parameters, parameterId, (float) index);
+    {
+        const UndoableStep step (history(), juce::String (findParameterSpec (parameterId)->name) + " Change", parameterId);
+        writeParameterFromEditor (processorRef.parameters, parameterId, (float) index);
+    }
     updateChoiceButtons();
 }
 
 void OrlaventAudioProcessorEditor::updateChoiceButtons()
 {
+
     const auto character = (int) readParameter (processorRef.parameters, ParameterIds::character);
     const auto focus = (int) readParameter (processorRef.parameters, ParameterIds::focus);
 
@@ -539,10 +565,65 @@ void OrlaventAudioProcessorEditor::decaySpectrumPeaks()
     }
 }
 
+void OrlaventAudioProcessorEditor::pressFlip()
+{
+    // The press and its whole morph are one step, ended by the tick that ends the morph.
+    history().beginStep ("FLIP");
+    flipStepOpen = true;
+    flip.press();
+    endFlipStepWhenMorphed();
+}
+
+void OrlaventAudioProcessorEditor::endFlipStepWhenMorphed()
+{
+    if (flipStepOpen && ! flip.isAnimating())
+    {
+        flipStepOpen = false;
+        if (history().isInStep())
+            history().endStep();
+    }
+}
+
+bool OrlaventAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Keys reach the editor only while it (or one of its controls) has the
+    // keyboard focus: otherwise a host keeps them for its own undo.
+    const auto command = juce::ModifierKeys::commandModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        undoLastStep();
+        return true;
+    }
+    if (key == juce::KeyPress ('z', command | shift, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        redoStep();
+        return true;
+    }
+    return false;
+}
+
+void OrlaventAudioProcessorEditor::undoLastStep()
+{
+    flip.disengageFlip();
+    flipStepOpen = false;
+    history().undo();
+    updateChoiceButtons();
+}
+
+void OrlaventAudioProcessorEditor::redoStep()
+{
+    flip.disengageFlip();
+    flipStepOpen = false;
+    history().redo();
+    updateChoiceButtons();
+}
+
 void OrlaventAudioProcessorEditor::timerCallback()
 {
     // A morph runs on whether or not anyone watches it.
     flip.step();
+    endFlipStepWhenMorphed();
 
     // In a window that is minimised or hidden nothing is seen: nothing is
     // drawn or prepared for drawing (a window system may go on painting an

@@ -57,6 +57,12 @@ public:
     // The dialog's result handler; it does nothing once the editor is gone.
     std::function<void (int result, const juce::String& typedName)> makeSaveResultHandler();
     void rollDice();
+    // FLIP: the press and its whole morph are one undoable step.
+    void pressFlip();
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, while the editor has the keyboard focus.
+    bool keyPressed (const juce::KeyPress&) override;
+    void undoLastStep();
+    void redoStep();
     static juce::String percentText (double value);
     static juce::String readoutText (float plainValue);
 
@@ -98,7 +104,7 @@ private:
     std::array<PanelButton, 6> characterButtons;
     std::array<PanelButton, 4> focusButtons;
     SurpriseDiceButton diceButton;
-    juce::TextButton reversePowerButton { "REV GRAIN" }, glitchPowerButton { "GLITCH" }, microPowerButton { "MICRO LOOP" };
+    PowerToggle reversePowerButton { "REV GRAIN" }, glitchPowerButton { "GLITCH" }, microPowerButton { "MICRO LOOP" };
     PanelButton prevPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "SAVE" }, flipButton { "FLIP" };
     juce::ComboBox presetBox;
     UserPresetStore presetStore;
@@ -107,6 +113,7 @@ private:
     int shownProgram = 0;   // the host program the preset bar last showed
 
     FlipMorph flip { processorRef.parameters };
+    bool flipStepOpen = false;   // a FLIP's step, ended by the tick that ends its morph
     juce::TooltipWindow tooltipWindow { nullptr, 600 };
 
     // Tells the user about a failed save or an unreadable preset; an
@@ -141,9 +148,11 @@ private:
     void presetChosen();
     void stepPreset (int direction);
     void decaySpectrumPeaks();
+    void endFlipStepWhenMorphed();
+    EditHistory& history() noexcept { return processorRef.editHistory; }
     void repaintDisplays();
     std::array<juce::Slider*, 9> sliders();
-    std::array<juce::TextButton*, 3> powerButtons();
+    std::array<PowerToggle*, 3> powerButtons();
 
     // In the order of sliders() and powerButtons().
     std::array<std::unique_ptr<SliderAttachment>, 9> sliderAttachments;

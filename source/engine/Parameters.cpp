@@ -53,8 +53,16 @@ void writeParameterFromEditor (juce::AudioProcessorValueTreeState& parameters,
         case ParameterKind::toggle:   normalised = plainValue > 0.5f ? 1.0f : 0.0f; break;
     }
 
-    parameter->setValue (normalised);
-    parameter->sendValueChangedMessageToListeners (normalised);
+    writeNormalisedFromEditor (parameters, id, normalised);
+}
+
+void writeNormalisedFromEditor (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float normalised)
+{
+    if (auto* parameter = parameters.getParameter (id))
+    {
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
 }
 
 float readParameter (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id)

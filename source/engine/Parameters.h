@@ -17,6 +17,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
 void writeParameterFromEditor (juce::AudioProcessorValueTreeState& parameters,
                                const juce::String& id, float plainValue);
 
+// The same with a normalised value (0..1), as the parameter itself holds it.
+void writeNormalisedFromEditor (juce::AudioProcessorValueTreeState& parameters,
+                                const juce::String& id, float normalised);
+
 // The current plain value of a parameter, read from its atomic.
 float readParameter (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
 

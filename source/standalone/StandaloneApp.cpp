@@ -6,6 +6,7 @@
 // answer on the command line.
 #include "QuitOnTerminate.h"
 #include "SettingsRescue.h"
+#include "editor/PluginEditor.h"
 #include "files/SafeFile.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -99,11 +100,17 @@ namespace
                 banner.setBounds (content->getBounds().withHeight (32));
         }
 
-        enum MenuItem { audioSettings = 1, saveState, loadState, resetState };
+        enum MenuItem { audioSettings = 1, saveState, loadState, resetState, undoStep, redoStep };
+
+        OrlaventAudioProcessor& processor() { return *static_cast<OrlaventAudioProcessor*> (getAudioProcessor()); }
+        EditHistory& history() { return processor().editHistory; }
 
         void buttonClicked (juce::Button*) override
         {
             juce::PopupMenu menu;
+            menu.addItem (undoStep, history().canUndo() ? "Undo " + history().nameToUndo() : juce::String ("Undo"), history().canUndo());
+            menu.addItem (redoStep, history().canRedo() ? "Redo " + history().nameToRedo() : juce::String ("Redo"), history().canRedo());
+            menu.addSeparator();
             menu.addItem (audioSettings, "Audio/MIDI Settings...");
             menu.addSeparator();
             menu.addItem (saveState, "Save current state...");
@@ -125,9 +132,20 @@ namespace
                 case audioSettings: getPluginHolder()->showAudioSettingsDialog(); break;
                 case saveState:     askWhereToSave(); break;
                 case loadState:     askWhatToLoad(); break;
-                case resetState:    resetToDefaultState(); break;
+                case resetState:    { const UndoableStep step (history(), "Reset State"); resetToDefaultState(); } break;
+                case undoStep:      undoOrRedo (true); break;
+                case redoStep:      undoOrRedo (false); break;
                 default:            break;
             }
+        }
+
+        // Through the editor, which also refreshes what it shows.
+        void undoOrRedo (bool undo)
+        {
+            if (auto* editor = dynamic_cast<OrlaventAudioProcessorEditor*> (processor().getActiveEditor()))
+                undo ? editor->undoLastStep() : editor->redoStep();
+            else
+                undo ? history().undo() : history().redo();
         }
 
         juce::PropertySet* settings() { return getPluginHolder()->settings.get(); }
@@ -199,6 +217,7 @@ namespace
                 }
 
                 rememberStateFile (file);
+                const UndoableStep step (history(), "Load State");
                 getAudioProcessor()->setStateInformation (data.getData(), (int) data.getSize());
             });
         }

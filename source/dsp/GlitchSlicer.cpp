@@ -7,20 +7,8 @@ void GlitchSlicer::reset() noexcept
     glitchRatio = 1.0f;
 }
 
-void GlitchSlicer::schedule (const EffectSettings& s, bool active, float ramp, juce::Random& random, double sampleRate,
-                             const CaptureRing& ring) noexcept
+void GlitchSlicer::cutSlice (const EffectSettings& s, juce::Random& random, double sampleRate, const CaptureRing& ring) noexcept
 {
-    if (! active)
-    {
-        // Fully off: the next activation schedules a slice at once.
-        if (ramp <= rampFloor)
-            glitchSlicePosition = glitchCountdown = 0;
-        return;
-    }
-
-    if (glitchSlicePosition > 0 || --glitchCountdown > 0)
-        return;
-
     const auto capture = ring.size();
     const auto sr = sampleRate;
 
@@ -38,13 +26,4 @@ void GlitchSlicer::schedule (const EffectSettings& s, bool active, float ramp, j
     glitchRatio = pickRatio (random, s.glitchBase, s.glitchWide);
     glitchSlicePosition = 1;
     glitchCountdown = (int) (sr * 0.001 * s.gapMs * (0.82 + 0.72 * (double) random.nextFloat()));
-}
-
-GlitchSlicer::SampleValues GlitchSlicer::sampleValues (bool active, float mix) const noexcept
-{
-    const bool running = active && glitchSlicePosition >= 1 && glitchSlicePosition <= glitchSliceLength;
-    const auto index = glitchSlicePosition - 1;
-    return { running,
-             (float) glitchSliceStart + (float) index * (float) glitchDirection * glitchRatio,
-             running ? mix * (0.18f + 0.82f * hannAt ((float) index, glitchSliceLength)) : 0.0f };
 }

@@ -92,12 +92,9 @@ void MicroLoop::reset() noexcept
     cloudState = {};
 }
 
-void MicroLoop::schedule (const Settings& s, juce::Random& random, double sampleRate,
-                          int captureWriteIndex, int captureSize, float microRamp) noexcept
+void MicroLoop::drawNextLoop (const Settings& s, juce::Random& random, double sampleRate,
+                              int captureWriteIndex, int captureSize) noexcept
 {
-    if (! (microRamp > rampFloor && loopPosition == 0 && loopRepeat == 0))
-        return;
-
     const auto c = s.micC;
 
     if (loopLength >= 1)
@@ -219,13 +216,6 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     const auto tapRead = o * loadLanes (cloudTapRatio) + loadLanes (cloudTapOffset);
     v.tapPoints[0] = locateLanes (captureSize, wrapLanes (tapRead, length) + start);
     v.tapPoints[1] = locateLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
-}
-
-void MicroLoop::advanceFade() noexcept
-{
-    if (loopFadeLength >= 1 && loopFadePosition < loopFadeLength)
-        if (++loopFadePosition == loopFadeLength)
-            previousLoop.length = 0;
 }
 
 void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept

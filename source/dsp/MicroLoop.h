@@ -67,7 +67,14 @@ public:
     MicroLoop() noexcept;
     void reset() noexcept;
 
-    void schedule (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize, float microRamp) noexcept;
+    // Takes the next loop when the last one has played all its repeats. Runs
+    // every sample: the drawing itself is out of line.
+    void schedule (const Settings& s, juce::Random& random, double sampleRate, int captureWriteIndex, int captureSize,
+                   float microRamp) noexcept
+    {
+        if (microRamp > rampFloor && loopPosition == 0 && loopRepeat == 0)
+            drawNextLoop (s, random, sampleRate, captureWriteIndex, captureSize);
+    }
     // The values of the next sample, kept until the one after. microGain is
     // the ramp's fade gain, sin (microRamp pi / 2).
     const SampleValues& sampleValues (const Settings&, float microRamp, float microGain, int captureSize) noexcept;
@@ -111,7 +118,12 @@ public:
         return out;
     }
 
-    void advanceFade() noexcept;
+    void advanceFade() noexcept
+    {
+        if (loopFadeLength >= 1 && loopFadePosition < loopFadeLength)
+            if (++loopFadePosition == loopFadeLength)
+                previousLoop.length = 0;
+    }
 
     void advanceLoop (const SampleValues& v, float microRamp, Cloud& cloud) noexcept
     {
@@ -146,6 +158,7 @@ public:
     int getFadeLength() const noexcept { return loopFadeLength; }
 
 private:
+    void drawNextLoop (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize) noexcept;
     void addReadPositions (int captureSize) noexcept;
 
     struct PreviousLoop { int start = 0, length = 0; float ratio = 1.0f; bool reversed = false; };

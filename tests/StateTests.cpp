@@ -352,6 +352,7 @@ TEST (StateText, HostileTextIsRefusedWithinBoundsByStateAndPreset)
           }() + "]><PARAMETERS userPresetName=\"&i;\"/>" },
         { "reference to character zero", "<PARAMETERS><PARAM id=\"effort\" value=\"&#0;\"/></PARAMETERS>" },
         { "second root", "<PARAMETERS/><PARAMETERS/>" },
+        { "binary data JUCE would size from the text", "<PARAMETERS base64:x=\"-1.AAAA\"><PARAM id=\"glue\" value=\"0.1\"/></PARAMETERS>" },
         { "the same attribute twice", "<PARAMETERS><PARAM id=\"effort\" value=\"0.5\" value=\"0.9\"/></PARAMETERS>" },
         { "unpaired UTF-16 surrogate", std::string ("\xff\xfe<\0\x00\xd8P\0", 8) },
     };

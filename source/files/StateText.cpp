@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -48,6 +49,12 @@ namespace
             const auto numSpecified = XML_GetSpecifiedAttributeCount (builder.parser);
             if (numSpecified > 2 * maxAttributes)
                 return builder.refuse();
+
+            // JUCE's value trees decode a "base64:" attribute as binary data,
+            // sized by a number the text gives: no state or preset has one.
+            for (int i = 0; i < numSpecified; i += 2)
+                if (std::strncmp (attributes[i], "base64:", 7) == 0)
+                    return builder.refuse();
 
             auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
             for (int i = 0; i < numSpecified; i += 2)

@@ -62,9 +62,9 @@ TEST (CharacterShaper, FastCurveMatchesTanhRatioToFloatRounding)
     for (const float x : { 1e-30f, -1e-6f, 0.29999f, 0.30001f, -5.0f, 12.0f })
         EXPECT_NEAR (fastTanh (x), std::tanh (x), 1.5e-7f * std::max (1e-6f, std::abs (std::tanh (x)))) << x;
 
-    // The recursion's form, through its seam at 2 and beyond: two float roundings.
+    // The recursion's form, through its seam at 2 and beyond: a few float roundings.
     for (float x = -12.0f; x <= 12.0f; x += 0.000731f)
-        ASSERT_NEAR (fastTanhInRecursion (x), std::tanh ((double) x), 2.5e-7f * std::max (1e-6f, std::abs (std::tanh (x)))) << x;
+        ASSERT_NEAR (fastTanhInRecursion (x), std::tanh ((double) x), 3.5e-7f * std::max (1e-6f, std::abs (std::tanh (x)))) << x;
 
     // Four lanes give exactly what one value gives, also at the seams of the series and the saturation.
     for (const float x : { 0.0f, -0.0f, 1e-30f, 0.3f, -0.3f, 0.29999f, 0.30001f, 1.7f, -4.2f, 9.0f, -9.0f, 9.0001f, -40.0f })

@@ -122,16 +122,17 @@ inline float fastTanh (float x) noexcept
 // tanh for a recursion that waits on each result (the micro loop's feedback):
 // below |x| = 2, where such a loop lives, a rational form (Pade 7/6, off by
 // at most 1.2e-8 of the value), a short chain of multiply-adds and one
-// division, within 2.4e-7 of tanh's value (two float roundings); beyond,
+// division, within 3.2e-7 of tanh's value (a few float roundings); beyond,
 // fastTanh.
 inline float fastTanhInRecursion (float x) noexcept
 {
     if (! (std::abs (x) < 2.0f))
         return fastTanh (x);
 
-    const auto x2 = x * x;
-    return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-             / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f)));
+    // Each polynomial in x^2 as two halves joined by x^4 (two steps deep, not three).
+    const auto x2 = x * x, x4 = x2 * x2;
+    return x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2))
+             / ((135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2));
 }
 
 inline FloatLanes fastTanh (FloatLanes x) noexcept

@@ -114,6 +114,22 @@ TEST_F (EditHistoryFixture, UndoLeavesWhatTheHostMovedDuringTheGesture)
     EXPECT_FLOAT_EQ (plainOf (processor, "width"), 1.9f);
 }
 
+TEST_F (EditHistoryFixture, AMorphThatEndsDuringADragLeavesTheDragItsStep)
+{
+    view().flipButton.onClick();
+    tick (2);
+    view().macroKnob.onDragStart();
+    const auto effortAtDragStart = processor.parameters.getParameter ("effort")->getValue();
+    tick (10);   // the morph ends while the knob is held
+    view().macroKnob.setValue (0.05, juce::sendNotificationSync);
+    view().macroKnob.onDragEnd();
+
+    EXPECT_EQ (processor.editHistory.nameToUndo(), "Effort Change");
+    processor.editHistory.undo();
+    EXPECT_EQ (processor.parameters.getParameter ("effort")->getValue(), effortAtDragStart);
+    EXPECT_EQ (processor.editHistory.nameToUndo(), "FLIP");
+}
+
 TEST_F (EditHistoryFixture, ANewGestureAfterAnUndoClearsTheRedo)
 {
     view().diceButton.onRoll();

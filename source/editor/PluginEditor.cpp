@@ -238,8 +238,7 @@ void OrlaventAudioProcessorEditor::finishChildren()
 
 OrlaventAudioProcessorEditor::~OrlaventAudioProcessorEditor()
 {
-    if (flipStepOpen)
-        history().endStep();
+    history().endStepIfOpen (flipStep);
     for (auto* slider : sliders())
         slider->setLookAndFeel (nullptr);
     for (auto& button : characterButtons)
@@ -545,7 +544,6 @@ void OrlaventAudioProcessorEditor::selectChoice (const char* parameterId, int in
 
 void OrlaventAudioProcessorEditor::updateChoiceButtons()
 {
-
     const auto character = (int) readParameter (processorRef.parameters, ParameterIds::character);
     const auto focus = (int) readParameter (processorRef.parameters, ParameterIds::focus);
 
@@ -568,20 +566,15 @@ void OrlaventAudioProcessorEditor::decaySpectrumPeaks()
 void OrlaventAudioProcessorEditor::pressFlip()
 {
     // The press and its whole morph are one step, ended by the tick that ends the morph.
-    history().beginStep ("FLIP");
-    flipStepOpen = true;
+    flipStep = history().beginStep ("FLIP");
     flip.press();
     endFlipStepWhenMorphed();
 }
 
 void OrlaventAudioProcessorEditor::endFlipStepWhenMorphed()
 {
-    if (flipStepOpen && ! flip.isAnimating())
-    {
-        flipStepOpen = false;
-        if (history().isInStep())
-            history().endStep();
-    }
+    if (! flip.isAnimating())
+        history().endStepIfOpen (flipStep);
 }
 
 bool OrlaventAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -606,7 +599,6 @@ bool OrlaventAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 void OrlaventAudioProcessorEditor::undoLastStep()
 {
     flip.disengageFlip();
-    flipStepOpen = false;
     history().undo();
     updateChoiceButtons();
 }
@@ -614,7 +606,6 @@ void OrlaventAudioProcessorEditor::undoLastStep()
 void OrlaventAudioProcessorEditor::redoStep()
 {
     flip.disengageFlip();
-    flipStepOpen = false;
     history().redo();
     updateChoiceButtons();
 }

@@ -113,7 +113,7 @@ private:
     int shownProgram = 0;   // the host program the preset bar last showed
 
     FlipMorph flip { processorRef.parameters };
-    bool flipStepOpen = false;   // a FLIP's step, ended by the tick that ends its morph
+    int flipStep = 0;   // the last FLIP's step, ended by the tick that ends its morph
     juce::TooltipWindow tooltipWindow { nullptr, 600 };
 
     // Tells the user about a failed save or an unreadable preset; an

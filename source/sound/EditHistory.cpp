@@ -22,10 +22,17 @@ std::optional<size_t> EditHistory::indexOf (const char* parameterId)
     return std::nullopt;
 }
 
-void EditHistory::beginStep (const juce::String& name, const char* onlyParameterId)
+int EditHistory::beginStep (const juce::String& name, const char* onlyParameterId)
 {
     endStep();
-    open = OpenStep { name, currentValues(), indexOf (onlyParameterId) };
+    open = OpenStep { name, currentValues(), indexOf (onlyParameterId), ++stepsBegun };
+    return stepsBegun;
+}
+
+void EditHistory::endStepIfOpen (int stepNumber)
+{
+    if (open.has_value() && open->number == stepNumber)
+        endStep();
 }
 
 void EditHistory::endStep()

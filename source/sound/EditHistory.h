@@ -27,8 +27,12 @@ public:
     // the steps that could be redone. A step begun while another is open ends
     // that one first. A gesture on one control names its parameter: only a
     // change of that one is its own.
-    void beginStep (const juce::String& name, const char* onlyParameterId = nullptr);
+    // Returns the step's number, for endStepIfOpen.
+    int beginStep (const juce::String& name, const char* onlyParameterId = nullptr);
     void endStep();
+    // Ends the step of that number if it is still the open one (a gesture that
+    // ends later, such as FLIP's morph, must not end a step begun since).
+    void endStepIfOpen (int stepNumber);
     bool isInStep() const noexcept { return open.has_value(); }
 
     // The whole of a gesture whose change is already made (a switch that the
@@ -64,6 +68,7 @@ private:
         juce::String name;
         Values before;
         std::optional<size_t> onlyParameter;
+        int number = 0;
     };
 
     static std::optional<size_t> indexOf (const char* parameterId);
@@ -75,6 +80,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     std::optional<OpenStep> open;
+    int stepsBegun = 0;
     std::deque<Step> done, undone;
 };
 

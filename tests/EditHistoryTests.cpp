@@ -128,6 +128,8 @@ TEST_F (EditHistoryFixture, AMorphThatEndsDuringADragLeavesTheDragItsStep)
     processor.editHistory.undo();
     EXPECT_EQ (processor.parameters.getParameter ("effort")->getValue(), effortAtDragStart);
     EXPECT_EQ (processor.editHistory.nameToUndo(), "FLIP");
+    processor.editHistory.redo();   // the whole drag, to where the knob was let go
+    EXPECT_FLOAT_EQ (plainOf (processor, "effort"), 0.05f);
 }
 
 TEST_F (EditHistoryFixture, ANewGestureAfterAnUndoClearsTheRedo)

@@ -96,9 +96,10 @@ needed=$(objdump -p "${binaries[@]}" | awk '$1 == "NEEDED" { print $2 }' | sort 
 opened=() recommended=()
 for soname in $(strings "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u); do
     grep -qxF "$soname" <<<"$needed" && continue
-    library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname { print $NF; exit }')
+    # (No reader below stops early: under pipefail the writer's broken pipe would fail the script.)
+    library=$(ldconfig -p | awk -v soname="$soname" '$1 == soname && found == "" { found = $NF } END { print found }')
     [ -n "$library" ] || { echo "package: $soname, which the binaries open, is not installed here" >&2; exit 1; }
-    owner=$({ dpkg -S "$library" || dpkg -S "$(readlink -f "$library")"; } 2>/dev/null | head -n 1 | cut -d: -f1)
+    owner=$({ dpkg -S "$library" || dpkg -S "$(readlink -f "$library")"; } 2>/dev/null | awk -F: 'NR == 1 { print $1 }')
     [ -n "$owner" ] || { echo "package: no package holds $library" >&2; exit 1; }
     case "$soname" in
         libjack.so.*) recommended+=("$owner") ;;

@@ -65,7 +65,7 @@ in_ardour() {  # session name, create|reopen, kind, plugin, setting, recording
 }
 
 value_in() {  # Ardour's log, control name: the value Ardour showed
-    sed -n "s/^VALUE $2=//p" "$1" | head -n 1
+    awk -v prefix="VALUE $2=" 'index ($0, prefix) == 1 && ! shown { print substr ($0, length (prefix) + 1); shown = 1 }' "$1"
 }
 
 compare_with_render() {  # recorded wav, rendered wav, most difference in dB below the signal

@@ -11,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
 version=$(sed -n 's/^project(Orlavent VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-deb=$("$root/scripts/package.sh" "$work/out" 2>"$work/package.log" | tail -n 1) || fail "scripts/package.sh: $(tail -n 5 "$work/package.log")"
+"$root/scripts/package.sh" "$work/out" >"$work/package.log" 2>&1 || fail "scripts/package.sh: $(tail -n 20 "$work/package.log")"
+deb=$(tail -n 1 "$work/package.log")
 [ "$(basename "$deb")" = "orlavent_${version}_$(dpkg --print-architecture).deb" ] || fail "the package is called $(basename "$deb")"
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > "$work/contents"
@@ -65,10 +66,14 @@ sox -n -r 48000 -c 2 -b 16 "$work/in.wav" synth 0.5 sine 440 vol 0.5
 "$tree/usr/bin/orlavent-render" "$work/in.wav" "$work/out.wav" --preset "Huge Space" --tail 1 --quiet \
     || fail "the unpacked orlavent-render could not render"
 [ "$(soxi -D "$work/out.wav" 2>/dev/null)" = 1.500000 ] || fail "the unpacked orlavent-render wrote $(soxi -D "$work/out.wav") s, not 1.5 s"
-sox "$work/out.wav" -n stat 2>&1 | grep -qE '^RMS +amplitude: +0\.[0-9]*[1-9]' || fail "the unpacked orlavent-render wrote silence"
+# Outputs are read whole before they are searched: under pipefail, grep -q
+# leaving a pipe early would fail the writer.
+statistics=$(sox "$work/out.wav" -n stat 2>&1)
+grep -qE '^RMS +amplitude: +0\.[0-9]*[1-9]' <<<"$statistics" || fail "the unpacked orlavent-render wrote silence: $statistics"
 
 uri="https://pellmoor.audio/plugins/orlavent"
-LV2_PATH="$tree/usr/lib/lv2" lv2ls | grep -qxF "$uri" || fail "lv2ls does not find the LV2 plugin in /usr/lib/lv2"
+plugins=$(LV2_PATH="$tree/usr/lib/lv2" lv2ls)
+grep -qxF "$uri" <<<"$plugins" || fail "lv2ls does not find the LV2 plugin in /usr/lib/lv2"
 LV2_PATH="$tree/usr/lib/lv2" lv2info "$uri" >"$work/lv2info.log" 2>&1 || fail "lv2info: $(tail -n 3 "$work/lv2info.log")"
 grep -qF "$tree/usr/lib/lv2/Orlavent.lv2/libOrlavent.so" "$work/lv2info.log" || fail "lv2info names no binary in the bundle: $(grep -i binary "$work/lv2info.log")"
 

@@ -10,6 +10,10 @@ namespace
     constexpr float tapScale[4] { 0.72f, 0.82f, 0.92f, 1.02f };
     constexpr float rightTapShift[4] { 0.016f, 0.028f, 0.04f, 0.052f };
     constexpr float layerSpeed[3] { 0.5f, 2.0f, 4.0f };
+    // The cloud's share of the output shrinks with each layer the loop plays:
+    // 1.62 / (1 + 0.24 layers), per number of layers.
+    constexpr float cloudTailScale[4] { MicroLoop::cloudPeak, MicroLoop::cloudPeak / 1.24f, MicroLoop::cloudPeak / 1.48f,
+                                        MicroLoop::cloudPeak / 1.72f };
 
     // std::fmod (q, length) for a whole-number length and a q a few lengths
     // long at most: each subtraction is exact, so the result is fmod's, without
@@ -40,7 +44,7 @@ MicroLoop::Settings MicroLoop::settingsFor (const BlockValues& v, double sampleR
     const auto depth = std::pow (clamp01 ((c - 0.18f) / 0.82f), 0.86f);
     s.microWet = std::min ((0.24f + 0.72f * v.effort) * c, 0.82f);
     s.cloudLevel = (0.28f + 0.66f * v.effort) * depth;
-    s.edgeFraction = std::max (0.06f + 0.08f * (1.0f - c), 0.001f);
+    s.edgeScale = 1.0f / std::max (0.06f + 0.08f * (1.0f - c), 0.001f);
     s.fadeSeconds = 0.085f + 0.095f * (1.0f - c);
     s.repeatBase = c < 0.55f ? 4 : 3;
     s.repeatSpread = std::max (0, (c < 0.55f ? 2 : 3) + (int) std::nearbyint (2.0f * c));
@@ -156,7 +160,7 @@ const MicroLoop::SampleValues& MicroLoop::sampleValues (const Settings& s, float
     v.active = microRamp > rampFloor && wetNow > 0.0001f;
 
     const auto phase = (float) loopPosition / (float) (v.workingLength - 1);
-    const auto edge = clamp01 (std::min (phase, 1.0f - phase) / s.edgeFraction);
+    const auto edge = clamp01 (std::min (phase, 1.0f - phase) * s.edgeScale);
     const auto edgeGain = 0.58f + 0.42f * smoothStep (edge);
     v.loopGain = loopSilentFirst ? 0.0f : wetNow * (0.2f + 0.8f * edgeGain);
     v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
@@ -172,7 +176,7 @@ const MicroLoop::SampleValues& MicroLoop::sampleValues (const Settings& s, float
                 weightSum += s.layerWeight[layer];
             }
         v.layerNormaliser = 1.0f / std::max (weightSum, 1.0f);
-        v.cloudGain = v.cloudNow * cloudPeak / (1.0f + 0.24f * (float) enabledLayers) * v.tailGain;
+        v.cloudGain = v.cloudNow * cloudTailScale[enabledLayers] * v.tailGain;
         addReadPositions (captureSize);
     }
 

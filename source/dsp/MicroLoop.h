@@ -19,7 +19,8 @@ public:
     {
         float micC = 0;   // the micro loop amount through amountCurve, 0..1
         int baseLength = minimumLength;
-        float microWet = 0, cloudLevel = 0, edgeFraction = 0.14f, fadeSeconds = 0.18f;
+        float microWet = 0, cloudLevel = 0, fadeSeconds = 0.18f;
+        float edgeScale = 1.0f / 0.14f;   // 1 / the share of the loop at each end over which it fades
         int repeatBase = 4, repeatSpread = 2;
         float halveChance = 0.06f, reverseChance = 0, silentChance = 0;
         float halfLayerChance = 0, doubleLayerChance = 0, quadLayerChance = 0;

@@ -26,14 +26,12 @@ public:
     // keeps a step only if the gesture changed something, and then forgets
     // the steps that could be redone. A step begun while another is open ends
     // that one first. A gesture on one control names its parameter: only a
-    // change of that one is its own.
-    // Returns the step's number, for endStepIfOpen.
+    // change of that one is its own. Returns the step's number, for endStepIfOpen.
     int beginStep (const juce::String& name, const char* onlyParameterId = nullptr);
     void endStep();
     // Ends the step of that number if it is still the open one (a gesture that
     // ends later, such as FLIP's morph, must not end a step begun since).
     void endStepIfOpen (int stepNumber);
-    bool isInStep() const noexcept { return open.has_value(); }
 
     // The whole of a gesture whose change is already made (a switch that the
     // button's attachment has flipped), in normalised values.

@@ -61,6 +61,19 @@ namespace
                          + (fullEffort ? " effort 1" : " default")).toStdString());
     }
 
+    // The same sound in the high-quality mode (the shaper oversampled), beside the standard rows.
+    void chainHighQuality (benchmark::State& state)
+    {
+        const auto fullEffort = state.range (0) != 0;
+        runChain (state, [&] (OrlaventAudioProcessor& processor)
+        {
+            processor.setQuality (OrlaventAudioProcessor::Quality::high);
+            if (fullEffort)
+                testing_support::setPlain (processor, "effort", 1.0f);
+        });
+        state.SetLabel (std::string ("Warm/Body, high quality, ") + (fullEffort ? "effort 1" : "default"));
+    }
+
     // The default sound with reverse grain, glitch and micro loop all on, amounts in percent.
     void chainWithEffects (benchmark::State& state)
     {
@@ -168,6 +181,7 @@ BENCHMARK (chain)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), benchmark::CreateDenseRange (0, 3, 1), { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
 
+BENCHMARK (chainHighQuality)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainWithMicroLoop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (factoryPresetLoudness)->DenseRange (1, 14)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -29,6 +29,39 @@ OrlaventAudioProcessor::OrlaventAudioProcessor()
       analysis ({ inputLevelDb, outputLevelDb, stageReadout, spectrumBins, scopeLeft, scopeRight })
 {
     random.setSeedRandomly();
+    parameters.state.addListener (this);
+}
+
+OrlaventAudioProcessor::~OrlaventAudioProcessor()
+{
+    parameters.state.removeListener (this);
+}
+
+void OrlaventAudioProcessor::setQuality (Quality quality)
+{
+    if (quality == Quality::high)
+        parameters.state.setProperty (qualityProperty, "high", nullptr);
+    else
+        parameters.state.removeProperty (qualityProperty, nullptr);
+}
+
+void OrlaventAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == parameters.state && property == juce::Identifier (qualityProperty))
+        followQualityOfState();
+}
+
+void OrlaventAudioProcessor::valueTreeRedirected (juce::ValueTree&)
+{
+    followQualityOfState();
+}
+
+void OrlaventAudioProcessor::followQualityOfState()
+{
+    // Anything but "high" (none, from an older state; an unknown word) is standard.
+    const auto high = parameters.state.getProperty (qualityProperty).toString() == "high";
+    highQuality = high;
+    setLatencySamples (high ? shaperOversampling.getLatencySamples() : 0);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrlaventAudioProcessor::createParameterLayout()
@@ -67,6 +100,9 @@ void OrlaventAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     preparedBlockSize = (int) spec.maximumBlockSize;
     dryBuffer.setSize (maxProcessedChannels, preparedBlockSize);
     shaper.prepare (spec);
+    shaperOversampling.prepare (spec);
+    dryDelay.prepare (spec, shaperOversampling.getLatencySamples());
+    runningHighQuality = highQuality;
     toneFilters.prepare (spec);
     motionChorus.prepare (spec);
     characterEcho.prepare (spec);
@@ -181,12 +217,25 @@ void OrlaventAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer) noe
     analysis.publishInputLevels (buffer);
     dryBuffer.makeCopyOf (buffer, true);
 
+    // A change of quality starts the oversampling filters and the dry delay from silence.
+    if (const bool high = highQuality.load(); high != runningHighQuality)
+    {
+        runningHighQuality = high;
+        shaperOversampling.reset();
+        dryDelay.reset();
+    }
+    if (runningHighQuality)
+        dryDelay.process (dryBuffer);
+
     const auto snapshot = controls.read();
     const auto values = controlsForBlock (snapshot, buffer.getNumSamples());
     detectModeChange (values);
     analysis.publishStage (values.effort);
 
-    shaper.process (buffer, CharacterShaper::settingsFor (values, currentSampleRate));
+    if (runningHighQuality)
+        shaperOversampling.process (buffer, shaper, CharacterShaper::settingsFor (values, currentSampleRate, ShaperOversampling::factor));
+    else
+        shaper.process (buffer, CharacterShaper::settingsFor (values, currentSampleRate));
     toneFilters.process (buffer, ToneFilters::settingsFor (values));
     motionChorus.process (buffer, MotionChorus::settingsFor (values));
     if (const auto echo = CharacterEcho::settingsFor (values))

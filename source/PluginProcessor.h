@@ -12,21 +12,28 @@
 #include "dsp/OutputStage.h"
 #include "dsp/SpaceReverb.h"
 #include "dsp/SpecialEffects.h"
+#include "dsp/ShaperOversampling.h"
 #include "dsp/ToneFilters.h"
 #include "sound/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class OrlaventAudioProcessor : public juce::AudioProcessor
+class OrlaventAudioProcessor : public juce::AudioProcessor, private juce::ValueTree::Listener
 {
 public:
+    // "standard" is the sound as it always was; "high" runs the shaper
+    // oversampled (ShaperOversampling), at the cost of a few samples' latency.
+    enum class Quality { standard, high };
+    // The state's root attribute that holds the quality; a state without it is standard.
+    static constexpr const char* qualityProperty = "quality";
+
     // The highest sample rate the chain is built for; above it the audio passes unchanged.
     static constexpr double maximumSampleRate = 768000.0;
     // The root attribute of the state blob that holds the host's current program.
     static constexpr const char* hostProgramProperty = "hostProgram";
 
     OrlaventAudioProcessor();
-    ~OrlaventAudioProcessor() override = default;
+    ~OrlaventAudioProcessor() override;
 
     const juce::String getName() const override { return "Orlavent"; }
 
@@ -59,6 +66,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Message thread. Saved with the sound (state and presets); not a parameter.
+    void setQuality (Quality);
+    Quality getQuality() const noexcept { return highQuality.load() ? Quality::high : Quality::standard; }
+
     double getHostBpm() const noexcept { return hostBpm; }
     // Lets tests replay the Dusty noise and the effect events exactly.
     void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
@@ -81,6 +92,10 @@ private:
     static juce::dsp::ProcessSpec specFor (double sampleRate, int samplesPerBlock) noexcept;
     void processPiece (juce::AudioBuffer<float>&) noexcept;
     void announceParametersToLv2Host();
+    // Follows the quality the state's tree holds, however it got there.
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void followQualityOfState();
     void updateHostTempo() noexcept;
     void detectModeChange (const BlockValues&) noexcept;
     BlockValues startFrom (const ControlSnapshot&) noexcept;
@@ -95,11 +110,15 @@ private:
     std::atomic<int> currentProgram { 0 };
     bool playbackStarted = false;
     int lastCharacter = -1, lastFocus = -1;
+    std::atomic<bool> highQuality { false };   // set by the message thread, read by the audio thread
+    bool runningHighQuality = false;           // the audio thread's own copy
     juce::Random random;
 
     juce::AudioBuffer<float> dryBuffer;
     AnalysisFeed analysis;
     CharacterShaper shaper { random };
+    ShaperOversampling shaperOversampling;
+    DryDelay dryDelay;
     ToneFilters toneFilters;
     MotionChorus motionChorus;
     CharacterEcho characterEcho;

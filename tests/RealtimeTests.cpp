@@ -42,6 +42,9 @@ TEST (Realtime, ProcessBlockNeverAllocatesForAnyModeOrSwitch)
             setPlain (*processor, "reverseGrain", switchesOn ? 1.0f : 0.0f);
             setPlain (*processor, "glitch", switchesOn ? 1.0f : 0.0f);
             setPlain (*processor, "microLoop", switchesOn ? 1.0f : 0.0f);
+            // The quality too, switched while the audio runs.
+            processor->setQuality ((character + focus) % 3 == 0 ? OrlaventAudioProcessor::Quality::high
+                                                                : OrlaventAudioProcessor::Quality::standard);
 
             ScopedAllocationCount allocations;
             for (int b = 0; b < blocksPerSetting; ++b, ++totalBlocks)

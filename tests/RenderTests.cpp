@@ -163,6 +163,24 @@ TEST_F (RenderFixture, MonoFlacRoundTripAndTail)
     EXPECT_GT (rendered.getMagnitude (0, 12000 + 2000, 4000), 0.0f);   // the reverb rings on into the tail
 }
 
+TEST_F (RenderFixture, HighQualityOutputLinesUpWithItsInput)
+{
+    // With the dry path alone heard, the output is the input, at its place.
+    const auto input = write ("in.wav", 2, 48000.0, 24000);
+    const auto output = folder.getChildFile ("out.wav");
+    ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--quality", "high", "--set", "mix=0", "--tail", "0", "--quiet" }), 0)
+        << err.str();
+
+    double rate = 0.0;
+    const auto original = read (input, rate), rendered = read (output, rate);
+    ASSERT_EQ (rendered.getNumSamples(), original.getNumSamples());
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < original.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.getSample (channel, i), original.getSample (channel, i)) << i;
+
+    expectRefused ({ input.getFullPathName(), output.getFullPathName(), "--quality", "best" }, "--quality takes standard or high");
+}
+
 TEST_F (RenderFixture, ASeedMakesTheEffectsRepeatable)
 {
     const auto input = write ("in.wav", 2, 48000.0, 96000);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, double sampleRate) noexcept
+CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, double sampleRate, int rateMultiple) noexcept
 {
     const auto d = v.drive, e1 = v.effortMid, e2 = v.effortHigh;
 
@@ -16,9 +16,9 @@ CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, do
     s.kDeep       = 1.0f + 0.38f * d;
     s.alive       = Curve (std::max (1.0f, 1.0f + 0.78f * d));
     s.depthAlive  = 0.085f + 0.3f * v.motion;
-    s.lfoIncrement = (0.025 + 0.22 * (double) v.motion) * juce::MathConstants<double>::twoPi / sampleRate;
+    s.lfoIncrement = (0.025 + 0.22 * (double) v.motion) * juce::MathConstants<double>::twoPi / (sampleRate * rateMultiple);
     s.dusty       = Curve (std::max (1.0f, 1.0f + 1.42f * d + 0.25f * e2));
-    s.holdDusty   = (int) (10.0f * e2 + 4.0f * d) + 2;
+    s.holdDusty   = ((int) (10.0f * e2 + 4.0f * d) + 2) * rateMultiple;
     s.blendDusty  = clampRange (0.28f * d + 0.5f * e2, 0.0f, 0.86f);
     s.levels      = std::exp2 (11.5f - 4.5f * clamp01 (0.2f + 0.44f * v.effort + 0.36f * e2));
     s.noisePre    = 0.2f / s.levels;

@@ -38,7 +38,9 @@ public:
         float foldStrange = 0, mixStrange = 0;
     };
 
-    static Settings settingsFor (const BlockValues&, double sampleRate) noexcept;
+    // rateMultiple: how many times the host's rate the shaper runs at (the
+    // high-quality mode's oversampling); Dusty's hold lasts as long in time.
+    static Settings settingsFor (const BlockValues&, double sampleRate, int rateMultiple = 1) noexcept;
 
     // The Dusty noise shares the processor's one generator.
     explicit CharacterShaper (juce::Random& sharedRandom) noexcept : random (sharedRandom) {}

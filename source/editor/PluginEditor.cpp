@@ -596,6 +596,27 @@ bool OrlaventAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+juce::PopupMenu OrlaventAudioProcessorEditor::qualityMenu()
+{
+    using Quality = OrlaventAudioProcessor::Quality;
+    juce::PopupMenu menu;
+    const auto current = processorRef.getQuality();
+    for (const auto& [quality, text] : { std::pair { Quality::standard, "Standard quality" },
+                                         std::pair { Quality::high, "High quality (oversampled shaper, adds latency)" } })
+        menu.addItem (text, true, current == quality, [safe = juce::Component::SafePointer<OrlaventAudioProcessorEditor> (this), quality = quality]
+        {
+            if (safe != nullptr)
+                safe->processorRef.setQuality (quality);
+        });
+    return menu;
+}
+
+void OrlaventAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        qualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
 void OrlaventAudioProcessorEditor::undoLastStep()
 {
     flip.disengageFlip();

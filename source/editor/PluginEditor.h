@@ -61,6 +61,9 @@ public:
     void pressFlip();
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, while the editor has the keyboard focus.
     bool keyPressed (const juce::KeyPress&) override;
+    // A right-click on the panel offers the quality (standard or high).
+    void mouseDown (const juce::MouseEvent&) override;
+    juce::PopupMenu qualityMenu();
     void undoLastStep();
     void redoStep();
     static juce::String percentText (double value);

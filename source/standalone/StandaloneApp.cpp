@@ -100,7 +100,7 @@ namespace
                 banner.setBounds (content->getBounds().withHeight (32));
         }
 
-        enum MenuItem { audioSettings = 1, saveState, loadState, resetState, undoStep, redoStep };
+        enum MenuItem { audioSettings = 1, saveState, loadState, resetState, undoStep, redoStep, highQuality };
 
         OrlaventAudioProcessor& processor() { return *static_cast<OrlaventAudioProcessor*> (getAudioProcessor()); }
         EditHistory& history() { return processor().editHistory; }
@@ -112,6 +112,8 @@ namespace
             menu.addItem (redoStep, history().canRedo() ? "Redo " + history().nameToRedo() : juce::String ("Redo"), history().canRedo());
             menu.addSeparator();
             menu.addItem (audioSettings, "Audio/MIDI Settings...");
+            menu.addItem (highQuality, "High quality (oversampled shaper)", true,
+                          processor().getQuality() == OrlaventAudioProcessor::Quality::high);
             menu.addSeparator();
             menu.addItem (saveState, "Save current state...");
             menu.addItem (loadState, "Load a saved state...");
@@ -133,6 +135,9 @@ namespace
                 case saveState:     askWhereToSave(); break;
                 case loadState:     askWhatToLoad(); break;
                 case resetState:    { const UndoableStep step (history(), "Reset State"); resetToDefaultState(); } break;
+                case highQuality:   processor().setQuality (processor().getQuality() == OrlaventAudioProcessor::Quality::high
+                                                                ? OrlaventAudioProcessor::Quality::standard
+                                                                : OrlaventAudioProcessor::Quality::high); break;
                 case undoStep:      undoOrRedo (true); break;
                 case redoStep:      undoOrRedo (false); break;
                 default:            break;

@@ -40,6 +40,7 @@ namespace
         "  --seed N           the same glitch, reverse and loop events on every run (a whole number)\n"
         "  --tail auto|SECONDS  what is rendered after the input: auto (the default) runs on\n"
         "                     until the output stays below -90 dBFS for 100 ms; 0 stops with the input\n"
+        "  --quality standard|high  high runs the shaper oversampled, without folded harmonics\n"
         "  --bits 16|24|32f   WAV sample format (default 32f, float: nothing clips); FLAC is 16 or 24 (default)\n"
         "  --allow-truncated  render an input that holds less than its header claims (with a warning)\n"
         "  --quiet            no progress bar\n"
@@ -242,6 +243,13 @@ namespace
                     settings.tailSeconds.reset();
                 else
                     settings.tailSeconds = numberFor (arg, value, 0.0, maxTailSeconds, "auto or 0 to " + juce::String (maxTailSeconds) + " seconds");
+            }
+            else if (arg == "--quality")
+            {
+                const auto value = next().trim();
+                if (value == "standard")  processor.setQuality (OrlaventAudioProcessor::Quality::standard);
+                else if (value == "high") processor.setQuality (OrlaventAudioProcessor::Quality::high);
+                else throw RenderError { "--quality takes standard or high, not '" + value + "'" };
             }
             else if (arg == "--bits")
             {
@@ -558,7 +566,10 @@ namespace
 
         // A fixed tail, or the auto tail's longest; it ends earlier once quiet.
         const auto tailLimit = settings.tailSeconds.value_or (std::min (maxAutoTailSeconds, processor.getTailLengthSeconds() + echoRingOutSeconds));
-        const auto total = inputLength + (juce::int64) std::llround (tailLimit * sampleRate);
+        // The output is as late as the processor's latency: that much more is
+        // rendered and its start left out, so that OUT lines up with IN.
+        const auto latency = (juce::int64) processor.getLatencySamples();
+        const auto total = inputLength + latency + (juce::int64) std::llround (tailLimit * sampleRate);
         const auto quietFramesToEnd = settings.tailSeconds ? total : (juce::int64) std::ceil (quietTailSeconds * sampleRate);
         Progress progress { ! settings.quiet && errIsTerminal && (double) inputLength / sampleRate > progressAfterSeconds,
                             err, inputLength, juce::Time::getMillisecondCounter(), sampleRate, terminalColumns() };
@@ -579,13 +590,14 @@ namespace
 
             processor.processBlock (buffer, midi);
 
-            if (position + count > inputLength)
+            if (position + count > inputLength + latency)
                 quietFrames = peakOf (buffer) < quietTailLevel ? quietFrames + count : 0;
 
             if (sampleFormat != SampleFormat::float32)
                 clipped.add (buffer);
 
-            if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
+            const auto skipped = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, latency - position);
+            if (! writer->writeFromAudioSampleBuffer (buffer, skipped, count - skipped))
                 throw RenderError { "writing " + settings.output.getFullPathName() + " failed" };
 
             if ((position / settings.blockSize) % 64 == 0)

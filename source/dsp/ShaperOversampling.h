@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CharacterShaper.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+// The high-quality mode: the character shaper runs at eight times the rate,
+// between half-band filters, so that the harmonics it makes
+// above the Nyquist frequency are filtered away instead of folding back as
+// inharmonic lines. It delays the sound by a whole number of samples, which
+// the processor reports to the host and gives the dry path too.
+class ShaperOversampling
+{
+public:
+    // Eight times (three half-band stages): measured, Strange's fold makes
+    // harmonics that four times the rate would still fold back 76 dB down.
+    static constexpr int factor = 8;
+
+    ShaperOversampling();
+
+    void prepare (const juce::dsp::ProcessSpec&);
+    void reset() noexcept;
+    int getLatencySamples() const noexcept { return latency; }
+
+    // settings: the shaper's, worked out for the raised rate.
+    void process (juce::AudioBuffer<float>&, CharacterShaper&, const CharacterShaper::Settings&) noexcept;
+
+private:
+    juce::dsp::Oversampling<float> oversampling;
+    int latency = 0;
+};
+
+// Delays the dry copy by the wet path's latency, so that the dry/wet mix and
+// the loudness match compare the same moment of the sound.
+class DryDelay
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec&, int delaySamples);
+    void reset() noexcept;
+    void process (juce::AudioBuffer<float>&) noexcept;
+
+private:
+    std::vector<float> rings[2];
+    int writeIndex = 0;
+};

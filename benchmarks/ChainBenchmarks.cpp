@@ -3,6 +3,7 @@
 // time, so that time the host gives to other guests does not count.
 #include "MusicLikeSignal.h"
 #include "PlainParameters.h"
+#include "ShaperTone.h"
 #include "sound/FactoryPresets.h"
 
 #include <benchmark/benchmark.h>
@@ -61,17 +62,20 @@ namespace
                          + (fullEffort ? " effort 1" : " default")).toStdString());
     }
 
-    // The same sound in the high-quality mode (the shaper oversampled), beside the standard rows.
+    // Each character in the high-quality mode (the shaper oversampled), with
+    // the Body focus, beside the standard rows.
     void chainHighQuality (benchmark::State& state)
     {
-        const auto fullEffort = state.range (0) != 0;
+        const auto character = (int) state.range (0);
+        const auto fullEffort = state.range (1) != 0;
         runChain (state, [&] (OrlaventAudioProcessor& processor)
         {
             processor.setQuality (OrlaventAudioProcessor::Quality::high);
+            testing_support::setPlain (processor, "character", (float) character);
             if (fullEffort)
                 testing_support::setPlain (processor, "effort", 1.0f);
         });
-        state.SetLabel (std::string ("Warm/Body, high quality, ") + (fullEffort ? "effort 1" : "default"));
+        state.SetLabel ((characterNames[character] + "/Body, high quality, " + (fullEffort ? "effort 1" : "default")).toStdString());
     }
 
     // The default sound with reverse grain, glitch and micro loop all on, amounts in percent.
@@ -175,15 +179,51 @@ namespace
     }
 }
 
+namespace
+{
+    // Not a speed: the highest inharmonic line (the shaper's harmonics folded
+    // back) of a 4987 Hz tone through each character at effort 1, against the
+    // fundamental, in both qualities, and the largest difference between the
+    // two in the harmonics below Nyquist that stand within 60 dB of the fundamental.
+    void shaperFoldedLines (benchmark::State& state)
+    {
+        const auto character = (int) state.range (0);
+        const auto sampleRate = (double) state.range (1);
+        shaper_tone::ToneSpectrum standard, high;
+
+        for (auto _ : state)
+        {
+            standard = shaper_tone::measureTone (sampleRate, character, false);
+            high = shaper_tone::measureTone (sampleRate, character, true);
+        }
+
+        const auto fundamental = standard.levelNear (shaper_tone::toneHz, 3.0);
+        auto harmonicsDeltaDb = 0.0;
+        for (auto harmonic = shaper_tone::toneHz; harmonic < sampleRate / 2.0 - 25.0; harmonic += shaper_tone::toneHz)
+            if (standard.levelNear (harmonic, 3.0) - fundamental > -60.0)
+                harmonicsDeltaDb = std::max (harmonicsDeltaDb, std::abs (high.levelNear (harmonic, 3.0) - standard.levelNear (harmonic, 3.0)));
+
+        state.counters["standardDb"] = standard.worstInharmonicDb();
+        state.counters["highDb"] = high.worstInharmonicDb();
+        state.counters["harmonicsDeltaDb"] = harmonicsDeltaDb;
+        state.SetLabel (characterNames[character].toStdString());
+    }
+}
+
 BENCHMARK (juceReverbYardstick)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (chain)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), benchmark::CreateDenseRange (0, 3, 1), { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (chainHighQuality)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chainHighQuality)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainWithMicroLoop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (shaperFoldedLines)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 44100, 48000, 96000 } })
+    ->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (factoryPresetLoudness)->DenseRange (1, 14)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "CharacterShaper.h"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, double sampleRate, int rateMultiple) noexcept
 {
@@ -27,6 +29,7 @@ CharacterShaper::Settings CharacterShaper::settingsFor (const BlockValues& v, do
     s.foldStrange = 1.15f + 2.6f * d + 1.6f * e2;
     s.mixStrange  = clampRange (0.28f * e2 + 0.1f * d, 0.0f, 0.3f);
     s.strange     = Curve (std::max (1.0f, 1.0f + 0.22f * e2));
+    s.oversampled = rateMultiple > 1;
     return s;
 }
 
@@ -51,45 +54,112 @@ namespace
 {
     // The shape's settings are captured by value: held in registers, not
     // reloaded after every store to the samples.
+    // shape (lanes) or shape (lanes, index of the first lane).
     template <typename Shape>
     void shapeFourAtATime (float* samples, int numSamples, Shape shape) noexcept
     {
+        const auto apply = [&shape] (FloatLanes x, int index)
+        {
+            if constexpr (std::is_invocable_v<Shape, FloatLanes, int>)
+                return shape (x, index);
+            else
+                return shape (x);
+        };
+
         int i = 0;
         for (; i + 4 <= numSamples; i += 4)
-            storeLanes (samples + i, shape (loadLanes (samples + i)));
+            storeLanes (samples + i, apply (loadLanes (samples + i), i));
 
         // The last few samples go through zero-padded lanes.
         if (i < numSamples)
         {
             alignas (16) float rest[4] {};
             std::copy (samples + i, samples + numSamples, rest);
-            storeLanes (rest, shape (loadLanes (rest)));
+            storeLanes (rest, apply (loadLanes (rest), i));
             std::copy (rest, rest + (numSamples - i), samples + i);
+        }
+    }
+
+    // apply (curve, lanes): one of the curve's forms.
+    template <typename Apply>
+    void shapeCharacterInLanes (float* samples, int numSamples, const CharacterShaper::Settings& s, Apply apply) noexcept
+    {
+        switch (s.character)
+        {
+            case Characters::warm:
+                shapeFourAtATime (samples, numSamples, [apply, curve = s.warm, c = s.cWarm] (FloatLanes x) { return apply (curve, x + c * x * x); });
+                break;
+            case Characters::wide:
+                shapeFourAtATime (samples, numSamples, [apply, curve = s.wide] (FloatLanes x) { return apply (curve, x); });
+                break;
+            case Characters::deep:
+                shapeFourAtATime (samples, numSamples, [apply, curve = s.deep, k = s.kDeep] (FloatLanes x) { return apply (curve, k * x); });
+                break;
+            case Characters::strange:
+            default:
+                shapeFourAtATime (samples, numSamples, [apply, pre = s.pre, curve = s.strange, fold = s.foldStrange, mix = s.mixStrange] (FloatLanes x)
+                {
+                    const auto u = apply (pre, x);
+                    return apply (curve, u + mix * (fastSin (fold * u) - u));
+                });
+                break;
         }
     }
 }
 
 void CharacterShaper::shapeInLanes (float* samples, int numSamples, const Settings& s) noexcept
 {
-    switch (s.character)
+    if (s.oversampled)
+        shapeCharacterInLanes (samples, numSamples, s, [] (const Curve& curve, FloatLanes v) { return curve.byRationalTanh (v); });
+    else
+        shapeCharacterInLanes (samples, numSamples, s, [] (const Curve& curve, FloatLanes v) { return curve (v); });
+}
+
+void CharacterShaper::shapeAliveInLanes (float* samples, int numSamples, int channel, const Settings& s) noexcept
+{
+    const auto depth = s.drive * s.depthAlive * 0.5f;
+    const auto phase = characterLfoPhase + 1.57 * channel;
+    const auto steps = FloatLanes { 0.0f, 1.0f, 2.0f, 3.0f } * (float) s.lfoIncrement;
+
+    shapeFourAtATime (samples, numSamples, [curve = s.alive, depth, phase, steps, increment = s.lfoIncrement] (FloatLanes x, int index)
     {
-        case Characters::warm:
-            shapeFourAtATime (samples, numSamples, [curve = s.warm, c = s.cWarm] (FloatLanes x) { return curve (x + c * x * x); });
-            break;
-        case Characters::wide:
-            shapeFourAtATime (samples, numSamples, [curve = s.wide] (FloatLanes x) { return curve (x); });
-            break;
-        case Characters::deep:
-            shapeFourAtATime (samples, numSamples, [curve = s.deep, k = s.kDeep] (FloatLanes x) { return curve (k * x); });
-            break;
-        case Characters::strange:
-        default:
-            shapeFourAtATime (samples, numSamples, [pre = s.pre, curve = s.strange, fold = s.foldStrange, mix = s.mixStrange] (FloatLanes x)
-            {
-                const auto u = pre (x);
-                return curve (u + mix * (fastSin (fold * u) - u));
-            });
-            break;
+        const auto lfo = fastSin ((float) (phase + increment * index) + steps);
+        return curve.byRationalTanh (x * (1.0f + depth * lfo));
+    });
+}
+
+void CharacterShaper::shapeDustyInLanes (juce::AudioBuffer<float>& buffer, int channel, const Settings& s) noexcept
+{
+    auto* samples = buffer.getWritePointer (channel);
+    const auto numSamples = buffer.getNumSamples();
+
+    // Four generators side by side, seeded from the shared one for each block.
+    NoiseLanes noise { (std::uint32_t) random.nextInt() | 1u, (std::uint32_t) random.nextInt() | 1u,
+                       (std::uint32_t) random.nextInt() | 1u, (std::uint32_t) random.nextInt() | 1u };
+    const auto step = 1.0f / s.levels;
+
+    // Between two refreshes of the held pair the held value stays: those runs go four samples at a time.
+    for (int start = 0; start < numSamples;)
+    {
+        if (dustyHoldCounter <= 0)
+        {
+            dustyHeld[0] = buffer.getSample (0, start);
+            dustyHeld[1] = buffer.getSample (buffer.getNumChannels() > 1 ? 1 : 0, start);
+            dustyHoldCounter = s.holdDusty;
+        }
+
+        const auto run = std::min (dustyHoldCounter, numSamples - start);
+        shapeFourAtATime (samples + start, run, [&noise, &s, step, held = dustyHeld[channel == 0 ? 0 : 1]] (FloatLanes x)
+        {
+            constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
+            auto v = x + s.blendDusty * (held - x);
+            v += s.noisePre * nextNoise (noise);
+            v = ((s.levels * v + roundingShift) - roundingShift) * step;
+            v += s.noisePost * nextNoise (noise);
+            return s.dusty.byRationalTanh (v);
+        });
+        dustyHoldCounter -= run;
+        start += run;
     }
 }
 
@@ -139,9 +209,15 @@ void CharacterShaper::process (juce::AudioBuffer<float>& buffer, const Settings&
     {
         auto* samples = buffer.getWritePointer (channel);
 
-        if (shapesInLanes (s.character))
+        // Oversampled, every character goes four samples at a time: eight times the samples leave no time for one by one.
+        if (shapesInLanes (s.character) || s.oversampled)
         {
-            shapeInLanes (samples, numSamples, s);
+            if (shapesInLanes (s.character))
+                shapeInLanes (samples, numSamples, s);
+            else if (s.character == Characters::alive)
+                shapeAliveInLanes (samples, numSamples, channel, s);
+            else
+                shapeDustyInLanes (buffer, channel, s);
 
             // The LFO runs on for all characters, so that switching to Alive continues it.
             advanceLfo (s, numSamples);

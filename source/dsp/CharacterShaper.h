@@ -22,6 +22,9 @@ public:
         template <typename Value>
         Value operator() (Value v) const noexcept { return fastTanh (gain * v) * normalise; }
 
+        // The same curve by rationalTanh, for the oversampled shaper.
+        FloatLanes byRationalTanh (FloatLanes v) const noexcept { return rationalTanh (gain * v) * normalise; }
+
         float gain = 1.0f;
         float normalise = 1.0f;   // 1 / tanh(gain)
     };
@@ -36,6 +39,7 @@ public:
         int holdDusty = 2;
         float blendDusty = 0, levels = 1, noisePre = 0, noisePost = 0;
         float foldStrange = 0, mixStrange = 0;
+        bool oversampled = false;   // eight times the samples to shape: the lanes use rationalTanh
     };
 
     // rateMultiple: how many times the host's rate the shaper runs at (the
@@ -55,6 +59,11 @@ private:
     static bool shapesInLanes (int character) noexcept;
     static void shapeInLanes (float* samples, int numSamples, const Settings&) noexcept;
     float shapeSample (float x, int channel, int index, juce::AudioBuffer<float>&, const Settings&) noexcept;
+
+    // Alive and Dusty four samples at a time, for the oversampled shaper: the
+    // same curves, by rationalTanh; Dusty's noise from four generators of its own.
+    void shapeAliveInLanes (float* samples, int numSamples, int channel, const Settings&) noexcept;
+    void shapeDustyInLanes (juce::AudioBuffer<float>&, int channel, const Settings&) noexcept;
     void advanceLfo (const Settings&, int steps) noexcept;
 
     juce::Random& random;

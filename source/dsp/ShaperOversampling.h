@@ -1,11 +1,11 @@
 #pragma once
 
 #include "CharacterShaper.h"
+#include "HalfBandOversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <memory>
 #include <vector>
 
 // The high-quality mode: the character shaper runs at eight times the rate,
@@ -16,22 +16,17 @@
 class ShaperOversampling
 {
 public:
-    // Eight times (three half-band stages): measured, Strange's fold makes
-    // harmonics that four times the rate would still fold back 76 dB down.
-    static constexpr int factor = 8;
-
-    ShaperOversampling();
+    static constexpr int factor = HalfBandOversampler::factor;
 
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
-    int getLatencySamples() const noexcept { return latency; }
+    int getLatencySamples() const noexcept { return oversampler.getLatencySamples(); }
 
     // settings: the shaper's, worked out for the raised rate.
     void process (juce::AudioBuffer<float>&, CharacterShaper&, const CharacterShaper::Settings&) noexcept;
 
 private:
-    juce::dsp::Oversampling<float> oversampling;
-    int latency = 0;
+    HalfBandOversampler oversampler;
 };
 
 // Delays the dry copy by the wet path's latency, so that the dry/wet mix and

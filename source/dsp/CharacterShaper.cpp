@@ -66,7 +66,15 @@ namespace
                 return shape (x);
         };
 
+        // Two groups at a time: the shapes are long chains, and two side by side keep the processor busy.
         int i = 0;
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto first = apply (loadLanes (samples + i), i);
+            const auto second = apply (loadLanes (samples + i + 4), i + 4);
+            storeLanes (samples + i, first);
+            storeLanes (samples + i + 4, second);
+        }
         for (; i + 4 <= numSamples; i += 4)
             storeLanes (samples + i, apply (loadLanes (samples + i), i));
 

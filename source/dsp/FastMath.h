@@ -154,12 +154,12 @@ inline FloatLanes fastTanh (FloatLanes x) noexcept
 inline FloatLanes rationalTanh (FloatLanes x) noexcept
 {
     constexpr float limit = 6.29f;
-    x = x > limit ? broadcast (limit) : x;
-    x = x < -limit ? broadcast (-limit) : x;
+    x = maxLanes (minLanes (x, broadcast (limit)), broadcast (-limit));
 
-    const auto x2 = x * x;
-    const auto numerator = 1.0f + x2 * (1.3725490196e-1f + x2 * (3.9215686275e-3f + x2 * (2.8729440494e-5f + x2 * 2.9019636863e-8f)));
-    const auto denominator = 1.0f + x2 * (4.7058823529e-1f + x2 * (2.7450980392e-2f + x2 * (4.0221216692e-4f + x2 * 1.3058836588e-6f)));
+    // Each polynomial in x^2 as halves joined by x^4: fewer steps that wait on each other.
+    const auto x2 = x * x, x4 = x2 * x2;
+    const auto numerator = (1.0f + x2 * 1.3725490196e-1f) + x4 * ((3.9215686275e-3f + x2 * 2.8729440494e-5f) + x4 * 2.9019636863e-8f);
+    const auto denominator = (1.0f + x2 * 4.7058823529e-1f) + x4 * ((2.7450980392e-2f + x2 * 4.0221216692e-4f) + x4 * 1.3058836588e-6f);
     return x * numerator / denominator;
 }
 

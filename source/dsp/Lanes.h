@@ -21,6 +21,25 @@ inline FloatLanes nextNoise (NoiseLanes& state) noexcept
 
 inline FloatLanes broadcast (float value) noexcept { return FloatLanes { value, value, value, value }; }
 
+// a < b ? a : b and a > b ? a : b, lane by lane (one instruction on SSE).
+inline FloatLanes minLanes (FloatLanes a, FloatLanes b) noexcept
+{
+   #if defined (__SSE__)
+    return __builtin_ia32_minps (a, b);
+   #else
+    return a < b ? a : b;
+   #endif
+}
+
+inline FloatLanes maxLanes (FloatLanes a, FloatLanes b) noexcept
+{
+   #if defined (__SSE__)
+    return __builtin_ia32_maxps (a, b);
+   #else
+    return a > b ? a : b;
+   #endif
+}
+
 inline FloatLanes loadLanes (const float* source) noexcept
 {
     FloatLanes lanes;

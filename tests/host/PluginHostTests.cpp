@@ -89,6 +89,50 @@ namespace
             plugin.prepareToPlay (sampleRate, blockSize);
         }
 
+        // The host's state with the plugin's own in it set to the high
+        // quality. The plugin's state travels inside the host's as JUCE's
+        // Base64 form of "VC2!", the XML's size and the XML (followed by JUCE's
+        // private data in a VST3): in a VST3 host's XML, or in the LV2 state's text.
+        juce::MemoryBlock withHighQuality (const juce::MemoryBlock& hostState) const
+        {
+            const auto vst3 = juce::String (GetParam()) == "VST3";
+            auto hostXml = vst3 ? juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()) : nullptr;
+            auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+            const auto text = vst3 ? (component != nullptr ? component->getAllSubText() : juce::String())
+                                   : hostState.toString();
+            const auto encoded = vst3 ? text : text.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+
+            juce::MemoryBlock pluginState;
+            if (encoded.isEmpty() || ! pluginState.fromBase64Encoding (encoded))
+            {
+                ADD_FAILURE() << "no plugin state found in the host's";
+                return {};
+            }
+            auto xml = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+            if (xml == nullptr)
+            {
+                ADD_FAILURE() << "the plugin's state holds no XML";
+                return {};
+            }
+
+            const auto xmlEnd = 8 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (pluginState.getData()) + 4);
+            xml->setAttribute ("quality", "high");
+            juce::MemoryBlock changed;
+            juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+            changed.append (static_cast<const char*> (pluginState.getData()) + xmlEnd, pluginState.getSize() - xmlEnd);
+
+            if (vst3)
+            {
+                component->deleteAllTextElements();
+                component->addTextElement (changed.toBase64Encoding());
+                juce::MemoryBlock result;
+                juce::AudioProcessor::copyXmlToBinary (*hostXml, result);
+                return result;
+            }
+            const auto changedText = text.replace (encoded, changed.toBase64Encoding());
+            return { changedText.toRawUTF8(), changedText.getNumBytesAsUTF8() };
+        }
+
         juce::AudioPluginFormatManager formats;
     };
 }
@@ -166,6 +210,49 @@ TEST_P (HostedPlugin, ProcessesMusicIntoFiniteDifferentSound)
             }
     }
     EXPECT_GT (difference / (60.0 * 1024.0), 1e-3);
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, HighQualityComesWithTheStateAndReportsItsLatency)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto high = withHighQuality (state);
+    plugin->setStateInformation (high.getData(), (int) high.getSize());
+    settle (*plugin, 48000.0, 512);
+    EXPECT_GT (plugin->getLatencySamples(), 0);
+
+    juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
+    juce::MidiBuffer midi;
+    double difference = 0.0;
+    for (int b = 0; b < 60; ++b)
+    {
+        fillMusicLike (buffer, 48000.0, b * 512);
+        input.makeCopyOf (buffer);
+        plugin->processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+                difference += std::abs (buffer.getSample (channel, i) - input.getSample (channel, i));
+            }
+    }
+    EXPECT_GT (difference / (60.0 * 1024.0), 1e-3);
+
+    // The quality stays in the state the host saves.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (*second, 48000.0, 512);
+    EXPECT_EQ (second->getLatencySamples(), plugin->getLatencySamples());
     plugin->releaseResources();
 }
 

@@ -89,6 +89,27 @@ namespace
             plugin.prepareToPlay (sampleRate, blockSize);
         }
 
+        // 60 blocks of music through the plugin (prepared at 48 kHz, 512 samples) come out finite and changed.
+        static void expectFiniteDifferentSound (juce::AudioPluginInstance& plugin)
+        {
+            juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
+            juce::MidiBuffer midi;
+            double difference = 0.0;
+            for (int b = 0; b < 60; ++b)
+            {
+                fillMusicLike (buffer, 48000.0, b * 512);
+                input.makeCopyOf (buffer);
+                plugin.processBlock (buffer, midi);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+                        difference += std::abs (buffer.getSample (channel, i) - input.getSample (channel, i));
+                    }
+            }
+            EXPECT_GT (difference / (60.0 * 1024.0), 1e-3);
+        }
+
         // The host's state with the plugin's own in it set to the high
         // quality. The plugin's state travels inside the host's as JUCE's
         // Base64 form of "VC2!", the XML's size and the XML (followed by JUCE's
@@ -194,22 +215,7 @@ TEST_P (HostedPlugin, ProcessesMusicIntoFiniteDifferentSound)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
 
-    juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
-    juce::MidiBuffer midi;
-    double difference = 0.0;
-    for (int b = 0; b < 60; ++b)
-    {
-        fillMusicLike (buffer, 48000.0, b * 512);
-        input.makeCopyOf (buffer);
-        plugin->processBlock (buffer, midi);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < 512; ++i)
-            {
-                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
-                difference += std::abs (buffer.getSample (channel, i) - input.getSample (channel, i));
-            }
-    }
-    EXPECT_GT (difference / (60.0 * 1024.0), 1e-3);
+    expectFiniteDifferentSound (*plugin);
     plugin->releaseResources();
 }
 
@@ -227,22 +233,7 @@ TEST_P (HostedPlugin, HighQualityComesWithTheStateAndReportsItsLatency)
     settle (*plugin, 48000.0, 512);
     EXPECT_GT (plugin->getLatencySamples(), 0);
 
-    juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
-    juce::MidiBuffer midi;
-    double difference = 0.0;
-    for (int b = 0; b < 60; ++b)
-    {
-        fillMusicLike (buffer, 48000.0, b * 512);
-        input.makeCopyOf (buffer);
-        plugin->processBlock (buffer, midi);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < 512; ++i)
-            {
-                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
-                difference += std::abs (buffer.getSample (channel, i) - input.getSample (channel, i));
-            }
-    }
-    EXPECT_GT (difference / (60.0 * 1024.0), 1e-3);
+    expectFiniteDifferentSound (*plugin);
 
     // The quality stays in the state the host saves.
     juce::MemoryBlock saved;

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "TestHelpers.h"
 #include "MusicLikeSignal.h"
+#include "editor/PanelCachedImage.h"
 
 #include <map>
 
@@ -492,6 +493,41 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
             for (int x = 0; x < width; ++x)
                 stale += window.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
         EXPECT_EQ (stale, 0) << width << " x " << height;
+    }
+}
+
+TEST_F (EditorFixture, ControlsCachedOverThePanelShowWhatJucesOwnCacheShows)
+{
+    for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
+    {
+        editor->setSize (width, height);
+        tick();
+        editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        // A control that changes after its picture was laid over the panel.
+        auto& toggle = view().glitchPowerButton;
+        ASSERT_NE (dynamic_cast<PanelCachedImage*> (toggle.getCachedComponentImage()), nullptr);
+        toggle.setToggleState (! toggle.getToggleState(), juce::sendNotificationSync);
+        tick();
+        int cachedOverPanel = 0;
+        for (auto* child : editor->getChildren())
+            cachedOverPanel += dynamic_cast<PanelCachedImage*> (child->getCachedComponentImage()) != nullptr ? 1 : 0;
+        EXPECT_GE (cachedOverPanel, 20) << width;
+        const auto ours = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        for (auto* child : editor->getChildren())
+            if (child->getCachedComponentImage() != nullptr)
+            {
+                child->setCachedComponentImage (nullptr);
+                child->setBufferedToImage (true);
+            }
+        const auto juces = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        int different = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                different += ours.getPixelAt (x, y) != juces.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (different, 0) << width << " x " << height;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
+#include "PanelCachedImage.h"
 
 #include "sound/FactoryPresets.h"
 #include "sound/SurpriseRoll.h"
@@ -221,19 +222,16 @@ void OrlaventAudioProcessorEditor::addAmountReadouts()
 
 void OrlaventAudioProcessorEditor::finishChildren()
 {
-    // Controls redraw only when they change, not with every refresh of the displays.
     // A click leaves the keyboard focus where it was, so that Return or Space
     // never repeats the last click (a dice roll cannot be undone); Tab still
     // reaches every button.
     for (auto* child : getChildren())
-    {
-        child->setBufferedToImage (true);
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setMouseClickGrabsKeyboardFocus (false);
-    }
 
     // Shows the FLIP and dice explanations.
     addChildComponent (tooltipWindow);
+    cacheControlPictures();
 }
 
 OrlaventAudioProcessorEditor::~OrlaventAudioProcessorEditor()
@@ -360,6 +358,40 @@ void OrlaventAudioProcessorEditor::resized()
     {
         place (*labels[i], labelPlacements[i]);
         labels[i]->setFont (juce::FontOptions (PanelGeometry::textHeightInPixels (readoutFontHeight, sx), juce::Font::bold));
+    }
+
+    cacheControlPictures();
+}
+
+void OrlaventAudioProcessorEditor::cacheControlPictures()
+{
+    // Controls redraw only when they change, not with every refresh of the
+    // displays. One that lies over the still panel alone is cached laid over
+    // it; one that reaches into a display (which moves beneath it) or over a
+    // control beneath it is cached as JUCE caches it.
+    const auto toEditor = designToEditor();
+    std::vector<juce::Rectangle<float>> beneath;
+    for (const auto& area : displayAreas())
+        beneath.push_back (area.transformedBy (toEditor));
+
+    for (auto* child : getChildren())
+    {
+        if (child == &tooltipWindow)
+            continue;
+
+        const auto bounds = child->getBounds().toFloat();
+        const auto overPanelAlone = std::none_of (beneath.begin(), beneath.end(), [&] (const auto& area) { return area.intersects (bounds); });
+        const auto cachedOverPanel = dynamic_cast<PanelCachedImage*> (child->getCachedComponentImage()) != nullptr;
+        beneath.push_back (bounds);
+
+        if (overPanelAlone && ! cachedOverPanel)
+            child->setCachedComponentImage (new PanelCachedImage (*child, stillPanel));
+        if (overPanelAlone)
+            continue;
+
+        if (cachedOverPanel)
+            child->setCachedComponentImage (nullptr);
+        child->setBufferedToImage (true);
     }
 }
 

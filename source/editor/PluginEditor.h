@@ -141,6 +141,7 @@ private:
     void addPresetBarAndFlip();
     void addAmountReadouts();
     void finishChildren();
+    void cacheControlPictures();
 
     void configureKnob (juce::Slider&, const juce::String& suffix);
     void configureAmountSlider (juce::Slider&);

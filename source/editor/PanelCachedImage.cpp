@@ -46,7 +46,8 @@ void PanelCachedImage::layOverPanel (float scale)
 {
     // The panel's pixels under the control, then the control's picture blended over them
     // exactly as a window draws it over the panel.
-    overPanel = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false);
+    if (overPanel.getBounds() != picture.getBounds())
+        overPanel = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false);
     juce::Graphics over (overPanel);
     const auto origin = (owner.getPosition().toFloat() * scale).roundToInt();
     over.drawImageAt (panel, -origin.x, -origin.y);

@@ -6,11 +6,11 @@
 
 namespace
 {
-    // Transition widths (of the doubled rate) and stopbands, chosen so that
-    // each stage passes the host's whole audio band within 0.001 dB and stops
-    // what would fold into it. Next to the host's rate, at 48 kHz the fifth
-    // harmonic of a 5 kHz tone (24.9 kHz) must be stopped while the fourth
-    // (19.9 kHz) passes: a transition of 0.019.
+    // Transition widths (of the doubled rate) and stopbands. Next to the
+    // host's rate, at 48 kHz the fifth harmonic of a 5 kHz tone (24.9 kHz)
+    // must be stopped while the fourth (19.9 kHz) passes: a transition of
+    // 0.019. The stages above pass the host's whole audio band within
+    // 0.001 dB and stop (116 and 94 dB down) what would fold into it.
     struct Design
     {
         float transition, stopbandDb;

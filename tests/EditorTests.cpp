@@ -496,6 +496,47 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
     }
 }
 
+TEST_F (EditorFixture, InSilenceOnlyWhatTheAnimationsMoveIsRedrawn)
+{
+    // No sound has ever played: the spectrum and the scope hold still but for
+    // the analyzer's tint and scan light and the scope's halo. Each tick
+    // redraws those parts alone, and the window still shows exactly what one
+    // full repaint shows.
+    for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })
+    {
+        editor->setSize (width, height);
+        view().animationPhase = 1.1f;
+        tick();
+        auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        const auto toEditor = juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f);
+        const auto spectrum = OrlaventAudioProcessorEditor::displayAreas()[1].transformedBy (toEditor);
+        const auto scope = OrlaventAudioProcessorEditor::displayAreas()[2].transformedBy (toEditor);
+
+        for (int tickIndex = 0; tickIndex < 12; ++tickIndex)
+        {
+            tick();
+            const auto marked = editor->displayAreasToRepaint();
+            ASSERT_EQ (marked.size(), 2u) << width;
+            EXPECT_TRUE (spectrum.expanded (2.0f).contains (marked[0].toFloat()) && (float) marked[0].getHeight() < spectrum.getHeight()) << marked[0].toString();
+            EXPECT_TRUE (scope.expanded (2.0f).contains (marked[1].toFloat()) && (float) marked[1].getHeight() < scope.getHeight() / 2.0f) << marked[1].toString();
+            for (const auto& area : marked)
+            {
+                juce::Graphics g (window);
+                g.reduceClipRegion (area);
+                editor->paintEntireComponent (g, true);
+            }
+        }
+
+        const auto full = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        int stale = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                stale += window.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (stale, 0) << width << " x " << height;
+    }
+}
+
 TEST_F (EditorFixture, ControlsCachedOverThePanelShowWhatJucesOwnCacheShows)
 {
     for (const auto& [width, height] : { std::pair { 900, 653 }, std::pair { 1448, 1051 }, std::pair { 2172, 1577 } })

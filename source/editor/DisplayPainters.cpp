@@ -96,6 +96,16 @@ void SpectrumPainter::paintStill (juce::Graphics& g, float)
     drawDisplayFrame (g, { 76, 522, 470, 122 });
 }
 
+namespace
+{
+    const juce::Rectangle<float> spectrumGlass (78, 524, 466, 118);
+}
+
+juce::Rectangle<float> SpectrumPainter::animatedArea()
+{
+    return spectrumGlass.expanded (1.0f);
+}
+
 void SpectrumPainter::paint (juce::Graphics& g, const DisplayValues& values)
 {
     const auto phase = values.animationPhase;
@@ -103,7 +113,7 @@ void SpectrumPainter::paint (juce::Graphics& g, const DisplayValues& values)
     juce::ColourGradient tint (Colour (0x3318677e), 76, 522, Colour (0x1fe38539), 546, 644, false);
     tint.addColour (0.5 + 0.5 * std::sin (0.73 * phase), Colour (0x1a58eecb));
     g.setGradientFill (tint);
-    g.fillRoundedRectangle (Rect (78, 524, 466, 118), 4.0f);
+    g.fillRoundedRectangle (spectrumGlass, 4.0f);
 
     drawGrid (g, Colour (0x61417469), { 115, 154, 193, 232, 271, 311, 350, 389, 428, 467, 506 }, { 552, 583, 613 }, 79, 464);
 
@@ -160,12 +170,46 @@ void SpectrumPainter::paint (juce::Graphics& g, const DisplayValues& values)
     light.addColour (0.72, juce::Colours::transparentBlack);
     g.setGradientFill (light);
     // Inside the display even where the scan turns at its right end.
-    g.fillRect (Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (Rect (78, 524, 466, 118)));
+    g.fillRect (Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (spectrumGlass));
 }
 
 float ScopePainter::traceY (float sample)
 {
     return scopeCentre - scopeScale * juce::jlimit (-1.0f, 1.0f, sample);
+}
+
+namespace
+{
+    constexpr float haloWidth = 16.0f;
+
+    float scopePointX (int point)
+    {
+        return 1015.0f + (float) point * 357.0f / 95.0f;
+    }
+
+    // How far the halos stand off their traces (below the left, above the right).
+    float haloOffset (float phase, int point)
+    {
+        return 2.2f + 1.2f * std::sin (phase + 0.08f * (float) point);
+    }
+}
+
+juce::Rectangle<float> ScopePainter::haloArea (const DisplayValues& values)
+{
+    auto top = scopeCentre, bottom = scopeCentre;
+    for (int k = 0; k < PublishedAnalysis::numScopePoints; ++k)
+    {
+        const auto offset = haloOffset (values.animationPhase, k);
+        for (const auto y : { traceY (values.scopeLeft[(size_t) k]) + offset, traceY (values.scopeRight[(size_t) k]) - offset })
+        {
+            top = std::min (top, y);
+            bottom = std::max (bottom, y);
+        }
+    }
+
+    // A stroke with round joints reaches half its width off its path, its antialiased edge a unit more.
+    const auto first = scopePointX (0), last = scopePointX (PublishedAnalysis::numScopePoints - 1);
+    return Rect (first, top, last - first, bottom - top).expanded (haloWidth / 2.0f + 1.0f);
 }
 
 void ScopePainter::paintStill (juce::Graphics& g, float)
@@ -190,10 +234,10 @@ void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
 
     for (int k = 0; k < points; ++k)
     {
-        const auto x = 1015.0f + (float) k * 357.0f / 95.0f;
+        const auto x = scopePointX (k);
         const auto l = traceY (values.scopeLeft[(size_t) k]);
         const auto r = traceY (values.scopeRight[(size_t) k]);
-        const auto wobble = 2.2f + 1.2f * std::sin (phase + 0.08f * (float) k);
+        const auto wobble = haloOffset (phase, k);
         xs[(size_t) k] = x;
         left[(size_t) k] = l;
         right[(size_t) k] = r;
@@ -210,7 +254,7 @@ void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
     }
 
     const std::tuple<const juce::Path*, float, Colour> strokes[] {
-        { &leftHalo, 16.0f, Colour (0x1253f3d7) }, { &rightHalo, 16.0f, Colour (0x0fff8b4d) },
+        { &leftHalo, haloWidth, Colour (0x1253f3d7) }, { &rightHalo, haloWidth, Colour (0x0fff8b4d) },
         { &leftPath, 8.0f, Colour (0x2e53f3d7) }, { &rightPath, 8.0f, Colour (0x29ff8b4d) },
         { &leftPath, 1.85f, Colour (0xf553f3d7) }, { &rightPath, 1.65f, Colour (0xe6ff8b4d) },
         { &middle, 0.8f, Colour (0x7affe09e) },
@@ -325,20 +369,30 @@ void Displays::paint (juce::Graphics& g, const DisplayValues& values)
     MeterPainter::paint (g, values);
 }
 
-bool Displays::differs (int index, const DisplayValues& now, const DisplayValues& drawn)
+Displays::Change Displays::changeBetween (int index, const DisplayValues& now, const DisplayValues& drawn)
 {
+    using Kind = Change::Kind;
     if (! juce::exactlyEqual (now.panelScale, drawn.panelScale))
-        return true;
+        return { Kind::whole, {} };
+
+    const auto animated = ! juce::exactlyEqual (now.animationPhase, drawn.animationPhase);
 
     // The meters' lit segments and the readout's text are what they draw, not the levels behind them.
     switch (index)
     {
-        case 0:  return EffectReadoutPainter::readoutText (now.effort) != EffectReadoutPainter::readoutText (drawn.effort);
-        case 1:  return now.spectrum != drawn.spectrum || now.spectrumPeaks != drawn.spectrumPeaks
-                     || ! juce::exactlyEqual (now.animationPhase, drawn.animationPhase);
-        case 2:  return now.scopeLeft != drawn.scopeLeft || now.scopeRight != drawn.scopeRight
-                     || ! juce::exactlyEqual (now.animationPhase, drawn.animationPhase);
-        default: return MeterPainter::litSegments (now.levelsDb[0]) != MeterPainter::litSegments (drawn.levelsDb[0])
-                     || MeterPainter::litSegments (now.levelsDb[1]) != MeterPainter::litSegments (drawn.levelsDb[1]);
+        case 0:
+            return { EffectReadoutPainter::readoutText (now.effort) != EffectReadoutPainter::readoutText (drawn.effort) ? Kind::whole : Kind::none, {} };
+        case 1:
+            if (now.spectrum != drawn.spectrum || now.spectrumPeaks != drawn.spectrumPeaks)
+                return { Kind::whole, {} };
+            return animated ? Change { Kind::part, SpectrumPainter::animatedArea() } : Change {};
+        case 2:
+            if (now.scopeLeft != drawn.scopeLeft || now.scopeRight != drawn.scopeRight)
+                return { Kind::whole, {} };
+            return animated ? Change { Kind::part, ScopePainter::haloArea (now).getUnion (ScopePainter::haloArea (drawn)) } : Change {};
+        default:
+            return { MeterPainter::litSegments (now.levelsDb[0]) != MeterPainter::litSegments (drawn.levelsDb[0])
+                         || MeterPainter::litSegments (now.levelsDb[1]) != MeterPainter::litSegments (drawn.levelsDb[1])
+                         ? Kind::whole : Kind::none, {} };
     }
 }

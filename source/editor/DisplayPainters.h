@@ -37,6 +37,8 @@ struct SpectrumPainter
     static float barCentre (int band);
     static void paintStill (juce::Graphics&, float panelScale);
     static void paint (juce::Graphics&, const DisplayValues&);
+    // Where the tint and the scan light, all that the animation moves, are drawn.
+    static juce::Rectangle<float> animatedArea();
 };
 
 // Both channels' recent waveform with its halo and peak dots.
@@ -45,6 +47,8 @@ struct ScopePainter
     static float traceY (float sample);
     static void paintStill (juce::Graphics&, float panelScale);
     static void paint (juce::Graphics&, const DisplayValues&);
+    // Where the two halos, all that the animation moves, are drawn.
+    static juce::Rectangle<float> haloArea (const DisplayValues&);
 };
 
 // Two 18-segment meters in their housing, each with its channel's letter.
@@ -69,6 +73,13 @@ namespace Displays
     constexpr int count = 4;
     void paintStill (juce::Graphics&, float panelScale);
     void paint (juce::Graphics&, const DisplayValues&);
-    // Whether display `index` would draw anything else for `now` than it drew for `drawn`.
-    bool differs (int index, const DisplayValues& now, const DisplayValues& drawn);
+    // What display `index` would draw differently for `now` than it drew for
+    // `drawn`: nothing, all of it, or only what the animation moves (in
+    // design units) when the sound it shows stayed the same.
+    struct Change
+    {
+        enum class Kind { none, whole, part } kind = Kind::none;
+        juce::Rectangle<float> part;
+    };
+    Change changeBetween (int index, const DisplayValues& now, const DisplayValues& drawn);
 }

@@ -69,13 +69,15 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.drawImage (stillPanel, getLocalBounds().toFloat());
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (designToEditor());
-
     const auto values = readDisplayValues();
-    Displays::paint (g, values);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (designToEditor());
+        Displays::paint (g, values);
+    }
 
-    // What each display drawn now shows: the next tick repaints only those that would change.
+    // What each display drawn now shows: the next tick repaints only those
+    // that would change. (In the editor's coordinates, as the clip is now.)
     const auto toEditor = designToEditor();
     const auto wholeWindow = g.getClipBounds().contains (getLocalBounds());
     const auto areas = displayAreas();
@@ -83,9 +85,10 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
     {
         if (! g.clipRegionIntersects (areas[index].transformedBy (toEditor).getSmallestIntegerContainer()))
             continue;
-        drawnWhole[index] = wholeWindow || markedWhole[index];
+        drawnWhole[index] = wholeWindow || markedWhole[index]
+                            || (markedInPart[index] && Displays::changeBetween ((int) index, values, plannedValues[index]).kind == Displays::Change::Kind::none);
         drawnValues[index] = values;
-        markedWhole[index] = false;
+        markedWhole[index] = markedInPart[index] = false;
     }
 }
 

@@ -701,30 +701,43 @@ std::array<juce::Rectangle<float>, 4> OrlaventAudioProcessorEditor::displayAreas
                { 909.0f, 514.0f, 83.0f, 138.0f } } };  // meters
 }
 
-std::vector<juce::Rectangle<int>> OrlaventAudioProcessorEditor::displayAreasToRepaint() const
+std::vector<OrlaventAudioProcessorEditor::DisplayRepaint> OrlaventAudioProcessorEditor::plannedDisplayRepaints() const
 {
     // About a tenth of the window changes with the sound, and only where a
     // display would draw anything else than it drew; the rest stays as drawn.
+    // In silence only the animation moves: its own part of a display.
     const auto toEditor = designToEditor();
     const auto now = readDisplayValues();
     const auto areas = displayAreas();
+    const auto inEditor = [&toEditor] (juce::Rectangle<float> area) { return area.transformedBy (toEditor).getSmallestIntegerContainer().expanded (1); };
 
-    std::vector<juce::Rectangle<int>> changed;
-    for (int index = 0; index < Displays::count; ++index)
-        if (! drawnWhole[(size_t) index] || Displays::differs (index, now, drawnValues[(size_t) index]))
-            changed.push_back (areas[(size_t) index].transformedBy (toEditor).getSmallestIntegerContainer().expanded (1));
-    return changed;
+    std::vector<DisplayRepaint> planned;
+    for (size_t index = 0; index < areas.size(); ++index)
+    {
+        const auto change = drawnWhole[index] ? Displays::changeBetween ((int) index, now, drawnValues[index])
+                                              : Displays::Change { Displays::Change::Kind::whole, {} };
+        if (change.kind == Displays::Change::Kind::whole)
+            planned.push_back ({ index, inEditor (areas[index]), true, now });
+        else if (change.kind == Displays::Change::Kind::part)
+            planned.push_back ({ index, inEditor (change.part), false, now });
+    }
+    return planned;
+}
+
+std::vector<juce::Rectangle<int>> OrlaventAudioProcessorEditor::displayAreasToRepaint() const
+{
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& repaint : plannedDisplayRepaints())
+        areas.push_back (repaint.area);
+    return areas;
 }
 
 void OrlaventAudioProcessorEditor::repaintDisplays()
 {
-    const auto toEditor = designToEditor();
-    const auto areas = displayAreas();
-    for (const auto& area : displayAreasToRepaint())
+    for (const auto& planned : plannedDisplayRepaints())
     {
-        repaint (area);
-        for (size_t index = 0; index < areas.size(); ++index)
-            if (area.contains (areas[index].transformedBy (toEditor).getSmallestIntegerContainer()))
-                markedWhole[index] = true;
+        repaint (planned.area);
+        (planned.whole ? markedWhole : markedInPart)[planned.display] = true;
+        plannedValues[planned.display] = planned.values;
     }
 }

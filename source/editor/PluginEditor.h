@@ -154,6 +154,15 @@ private:
     void decaySpectrumPeaks();
     void endFlipStepWhenMorphed();
     EditHistory& history() noexcept { return processorRef.editHistory; }
+    // A display's area the next paint redraws: all of it, or the part its animation moved.
+    struct DisplayRepaint
+    {
+        size_t display;
+        juce::Rectangle<int> area;
+        bool whole;
+        DisplayValues values;   // what the display is to show there
+    };
+    std::vector<DisplayRepaint> plannedDisplayRepaints() const;
     void repaintDisplays();
     std::array<juce::Slider*, 9> sliders();
     std::array<PowerToggle*, 3> powerButtons();
@@ -165,10 +174,13 @@ private:
     // The picture with its slot panels never moves: rendered once per size and pixel scale.
     juce::Image stillPanel;
     float stillPanelScale = 0.0f;
-    // What each display (Displays' order) showed when it was last drawn whole;
-    // a display painted only in part (under a control's repaint) is drawn again.
-    std::array<DisplayValues, Displays::count> drawnValues {};
-    std::array<bool, Displays::count> drawnWhole {}, markedWhole {};
+    // What each display (Displays' order) showed when it was last drawn
+    // whole, or in the part its animation moved while the rest stayed; a
+    // display painted in part for anything else (under a control's repaint,
+    // or when the sound moved on between the tick and the paint) is drawn
+    // again whole.
+    std::array<DisplayValues, Displays::count> drawnValues {}, plannedValues {};
+    std::array<bool, Displays::count> drawnWhole {}, markedWhole {}, markedInPart {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrlaventAudioProcessorEditor)
 };

@@ -69,6 +69,28 @@ struct EditorFixture : ::testing::Test
             editor->timerCallback();
     }
 
+    // The areas drawn into `window` as a window system draws what the editor marked.
+    void paintAreas (juce::Image& window, const std::vector<juce::Rectangle<int>>& areas)
+    {
+        for (const auto& area : areas)
+        {
+            juce::Graphics g (window);
+            g.reduceClipRegion (area);
+            editor->paintEntireComponent (g, true);
+        }
+    }
+
+    // How many pixels of `window` differ from one full repaint of the editor.
+    int pixelsDifferingFromFullRepaint (const juce::Image& window)
+    {
+        const auto full = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        int differing = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                differing += window.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    }
+
     // A press and release through the window's peer (the editor must be on
     // the desktop), a second after the last, so that no two make a double-click.
     void clickThroughWindow (juce::Point<float> at)

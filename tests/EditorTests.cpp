@@ -478,21 +478,10 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
                 marked.push_back (view().macroKnob.getBounds());
             }
             repaintedAreas += (int) marked.size() - (tickIndex == 13 ? 1 : 0);
-            for (const auto& area : marked)
-            {
-                juce::Graphics g (window);
-                g.reduceClipRegion (area);
-                editor->paintEntireComponent (g, true);
-            }
+            paintAreas (window, marked);
         }
         EXPECT_LT (repaintedAreas, 20 * 4) << "every display was redrawn on every tick";
-
-        const auto full = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        int stale = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                stale += window.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (stale, 0) << width << " x " << height;
+        EXPECT_EQ (pixelsDifferingFromFullRepaint (window), 0) << width << " x " << height;
     }
 }
 
@@ -520,20 +509,9 @@ TEST_F (EditorFixture, InSilenceOnlyWhatTheAnimationsMoveIsRedrawn)
             ASSERT_EQ (marked.size(), 2u) << width;
             EXPECT_TRUE (spectrum.expanded (2.0f).contains (marked[0].toFloat()) && (float) marked[0].getHeight() < spectrum.getHeight()) << marked[0].toString();
             EXPECT_TRUE (scope.expanded (2.0f).contains (marked[1].toFloat()) && (float) marked[1].getHeight() < scope.getHeight() / 2.0f) << marked[1].toString();
-            for (const auto& area : marked)
-            {
-                juce::Graphics g (window);
-                g.reduceClipRegion (area);
-                editor->paintEntireComponent (g, true);
-            }
+            paintAreas (window, marked);
         }
-
-        const auto full = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        int stale = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                stale += window.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (stale, 0) << width << " x " << height;
+        EXPECT_EQ (pixelsDifferingFromFullRepaint (window), 0) << width << " x " << height;
     }
 }
 
@@ -562,13 +540,7 @@ TEST_F (EditorFixture, ControlsCachedOverThePanelShowWhatJucesOwnCacheShows)
                 child->setCachedComponentImage (nullptr);
                 child->setBufferedToImage (true);
             }
-        const auto juces = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-
-        int different = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                different += ours.getPixelAt (x, y) != juces.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (different, 0) << width << " x " << height;
+        EXPECT_EQ (pixelsDifferingFromFullRepaint (ours), 0) << width << " x " << height;
     }
 }
 

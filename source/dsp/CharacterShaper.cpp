@@ -52,8 +52,6 @@ bool CharacterShaper::shapesInLanes (int character) noexcept
 
 namespace
 {
-    // The shape's settings are captured by value: held in registers, not
-    // reloaded after every store to the samples.
     // shape (lanes) or shape (lanes, index of the first lane).
     template <typename Shape>
     void shapeFourAtATime (float* samples, int numSamples, Shape shape) noexcept
@@ -88,7 +86,9 @@ namespace
         }
     }
 
-    // apply (curve, lanes): one of the curve's forms.
+    // apply (curve, lanes): one of the curve's forms. The shape's settings
+    // are captured by value: held in registers, not reloaded after every
+    // store to the samples.
     template <typename Apply>
     void shapeCharacterInLanes (float* samples, int numSamples, const CharacterShaper::Settings& s, Apply apply) noexcept
     {

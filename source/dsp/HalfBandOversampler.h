@@ -4,7 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
+#include <cstddef>
 
 // First-order allpass sections, (a + z^-1) / (1 + a z^-1), in cascade; each
 // lane has its own coefficients. The state is each section's last input and

@@ -119,6 +119,9 @@ void HalfBandOversampler::reset() noexcept
 juce::AudioBuffer<float> HalfBandOversampler::up (const juce::AudioBuffer<float>& block) noexcept
 {
     const auto numChannels = std::min (block.getNumChannels(), 2);
+    // The processor hands over blocks no longer than prepared; a longer one
+    // would be oversampled only as far as the prepared length.
+    jassert (block.getNumSamples() * factor <= raised.getNumSamples());
     const auto numSamples = std::min (block.getNumSamples(), raised.getNumSamples() / factor);
     const auto* left = block.getReadPointer (0);
     const auto* right = block.getReadPointer (numChannels - 1);

@@ -2,7 +2,7 @@
 # The standalone application's CPU use with no sound flowing, as a user's
 # machine sees it: a real window on a virtual display with a window manager,
 # the process's own CPU time over SECONDS, first with the window showing,
-# then minimised. Prints the share of one core for each.
+# then minimised, then restored. Prints the share of one core for each.
 #   benchmarks/standalone_idle_cpu.sh APP [SECONDS]
 # Needs Xvfb, openbox and xdotool (Debian packages of the same names).
 set -eu
@@ -40,3 +40,6 @@ window=$(xdotool search --sync --pid "$app_pid" --onlyvisible --name Orlavent | 
 echo "showing:   $(share_over)"
 xdotool windowminimize --sync "$window"
 echo "minimised: $(share_over)"
+# Restored, it must animate again at once: the same share as showing.
+xdotool windowactivate --sync "$window" 2>/dev/null
+echo "restored:  $(share_over)"

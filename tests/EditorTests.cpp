@@ -376,11 +376,32 @@ TEST_F (EditorFixture, AWindowThatIsNotShowingIsNotDrawnForAndCatchesUpWhenShown
     tick (10);
     EXPECT_EQ (view().animationPhase, hiddenPhase);
     EXPECT_NE (view().glitchAmountLabel.getText(), "77%");
+    // Unseen, it wakes only to look out for being seen again...
+    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
 
     editor->setVisible (true);
+    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
     tick();
     EXPECT_NE (view().animationPhase, hiddenPhase);
     EXPECT_EQ (view().glitchAmountLabel.getText(), "77%");
+
+    // ...and a window restored from its icon is painted, not shown: the paint wakes it.
+    editor->setVisible (false);
+    tick();
+    ASSERT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    editor->setVisible (true);
+    editor->stopTimer();
+    editor->startTimer (OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    juce::Image frame (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Graphics g (frame);
+    editor->paintEntireComponent (g, true);
+    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
+
+    // A morph started before the window was hidden keeps its pace.
+    view().flipButton.onClick();
+    editor->setVisible (false);
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
     editor->removeFromDesktop();
 }
 

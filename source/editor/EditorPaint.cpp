@@ -53,6 +53,9 @@ void OrlaventAudioProcessorEditor::paintStillPanel (juce::Graphics& g)
 
 void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // A paint means the window is seen again (a window restored from its icon is painted, not shown).
+    refreshAtFullRate();
+
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto pixelWidth = juce::roundToInt ((float) getWidth() * scale);
     const auto pixelHeight = juce::roundToInt ((float) getHeight() * scale);

@@ -673,7 +673,12 @@ void OrlaventAudioProcessorEditor::timerCallback()
     // drawn or prepared for drawing (a window system may go on painting an
     // iconified window). The first tick after it shows again catches up.
     if (getPeer() != nullptr && ! isShowing())
+    {
+        if (! flip.isAnimating())
+            startTimer (hiddenRefreshMs);
         return;
+    }
+    refreshAtFullRate();
 
     const std::pair<const char*, juce::Label*> readouts[] { { ParameterIds::reverseAmount, &reverseAmountLabel },
                                                             { ParameterIds::glitchAmount, &glitchAmountLabel },
@@ -690,6 +695,20 @@ void OrlaventAudioProcessorEditor::timerCallback()
 
     decaySpectrumPeaks();
     repaintDisplays();
+}
+
+void OrlaventAudioProcessorEditor::refreshAtFullRate()
+{
+    if (getTimerInterval() != refreshMs)
+        startTimer (refreshMs);
+}
+
+// A window shown again (or restored from its icon, which repaints it) ticks
+// at the full rate at once, not after the slow tick of a hidden one.
+void OrlaventAudioProcessorEditor::visibilityChanged()
+{
+    if (isShowing())
+        refreshAtFullRate();
 }
 
 std::array<juce::Rectangle<float>, 4> OrlaventAudioProcessorEditor::displayAreas()

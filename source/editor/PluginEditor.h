@@ -23,6 +23,10 @@ public:
     static constexpr int minimumWidth = 900, minimumHeight = 653;
     static constexpr int maximumWidth = 2172, maximumHeight = 1577;
     static constexpr int refreshMs = 33;
+    // While the window is not seen the tick only looks out for it showing
+    // again (a running morph keeps its pace): thirty wake-ups a second of a
+    // hidden window cost a laptop more than all else the application does.
+    static constexpr int hiddenRefreshMs = 250;
     static constexpr int numBands = PublishedAnalysis::numBands;
 
     using FlipState = ::FlipState;
@@ -35,6 +39,7 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override {}
     void resized() override;
+    void visibilityChanged() override;
     // The refresh tick: flip step, readouts, choice buttons, animation phase, held peaks, and a
     // repaint of the displays (the controls repaint themselves when they change).
     void timerCallback() override;
@@ -164,6 +169,7 @@ private:
     };
     std::vector<DisplayRepaint> plannedDisplayRepaints() const;
     void repaintDisplays();
+    void refreshAtFullRate();
     std::array<juce::Slider*, 9> sliders();
     std::array<PowerToggle*, 3> powerButtons();
 

@@ -43,7 +43,7 @@ void MotionChorus::prepare (const juce::dsp::ProcessSpec& spec)
 void MotionChorus::reset() noexcept
 {
     line.clear();
-    position.fill (0);
+    position = 0;
     lastOutput.fill (0.0f);
     phase = 0.0f;
 
@@ -104,45 +104,64 @@ void MotionChorus::process (juce::AudioBuffer<float>& buffer, const Settings& s)
     nextGlideValues (wetGain, blockWet.data(), numSamples);
     nextGlideValues (dryGain, blockDry.data(), numSamples);
 
-    // Each channel through its own delay line, reading at the shared delays.
     for (int channel = 0; channel < numChannels; ++channel)
-    {
         nextGlideValues (feedbackGain[(size_t) channel], blockFeedback[(size_t) channel].data(), numSamples);
 
-        auto* samples = buffer.getWritePointer (channel);
-        auto* ring = line.getWritePointer (channel);
-        const auto* feedbackNow = blockFeedback[(size_t) channel].data();
-        const auto size = lineSize;
-        auto newest = position[(size_t) channel];
-        auto last = lastOutput[(size_t) channel];
+    if (numChannels == 2)
+        processChannels<2> (buffer, numSamples);
+    else
+        processChannels<1> (buffer, numSamples);
+}
 
-        for (int i = 0; i < numSamples; ++i)
+// Both channels' rings move together and are read at the same delays, so
+// where to read is worked out once a sample for both.
+template <size_t numChannels>
+void MotionChorus::processChannels (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    std::array<float*, numChannels> samples, rings;
+    std::array<const float*, numChannels> feedbackNow;
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        samples[channel] = buffer.getWritePointer ((int) channel);
+        rings[channel] = line.getWritePointer ((int) channel);
+        feedbackNow[channel] = blockFeedback[channel].data();
+    }
+
+    const auto size = lineSize;
+    auto newest = position;
+    auto last = lastOutput;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto delay = juce::jlimit (0.0f, (float) (size - 2), delaysInSamples[(size_t) i]);
+        const auto whole = (int) delay;   // the floor, as the delay is never negative
+        const auto fraction = delay - (float) whole;
+
+        auto first = newest + whole;
+        auto second = first + 1;
+        if (second >= size)
         {
-            const auto delay = juce::jlimit (0.0f, (float) (size - 2), delaysInSamples[(size_t) i]);
-            const auto whole = (int) delay;   // the floor, as the delay is never negative
-            const auto fraction = delay - (float) whole;
+            first -= first >= size ? size : 0;
+            second -= size;
+        }
 
-            const auto input = samples[i];
-            ring[newest] = input - last;
-
-            auto first = newest + whole;
-            auto second = first + 1;
-            if (second >= size)
-            {
-                first -= first >= size ? size : 0;
-                second -= size;
-            }
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            auto* ring = rings[channel];
+            const auto input = samples[channel][i];
+            ring[newest] = input - last[channel];
 
             const auto a = ring[first];
             const auto b = ring[second];
-            newest = newest == 0 ? size - 1 : newest - 1;
             const auto output = a + fraction * (b - a);
 
-            last = output * feedbackNow[i];
-            samples[i] = output * blockWet[(size_t) i] + input * blockDry[(size_t) i];
+            last[channel] = output * feedbackNow[channel][i];
+            samples[channel][i] = output * blockWet[(size_t) i] + input * blockDry[(size_t) i];
         }
 
-        position[(size_t) channel] = newest;
-        lastOutput[(size_t) channel] = last;
+        newest = newest == 0 ? size - 1 : newest - 1;
     }
+
+    position = newest;
+    lastOutput = last;
 }

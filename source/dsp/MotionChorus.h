@@ -30,6 +30,8 @@ private:
 
     void setTargets (const Settings&) noexcept;
     void computeDelays (int numSamples) noexcept;
+    template <size_t numChannels>
+    void processChannels (juce::AudioBuffer<float>&, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     Settings current { 1.0f, 0.25f, 0.0f, 0.5f };
@@ -42,10 +44,10 @@ private:
     std::vector<float> delaysInSamples, blockFrequency, blockDepth, blockDry, blockWet;
     std::array<std::vector<float>, maxChannels> blockFeedback;
 
-    // The delay line: the newest sample sits at position, older ones above it.
+    // The delay line: the newest sample of each channel sits at position, older ones above it.
     juce::AudioBuffer<float> line;
     int lineSize = 4;
-    std::array<int, maxChannels> position {};
+    int position = 0;
     std::array<float, maxChannels> lastOutput {};
     std::array<juce::LinearSmoothedValue<float>, maxChannels> feedbackGain;
 

@@ -73,44 +73,80 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const Settings& 
         return;
     }
 
+    // A switch that is off and has faded out changes nothing in the pass but
+    // its own resting state: it is left out, so that what sounds runs alone.
+    const bool reverseLive = s.reverseOn || reverseRamp > 0.0f;
+    const bool glitchLive = s.glitchOn || glitchRamp > 0.0f;
+    if (! reverseLive)
+        reverseGrain.reset();
+    if (! glitchLive)
+        glitch.schedule (s, false, 0.0f, random, currentSampleRate, capture);
+
+    if (reverseLive && glitchLive)
+        runSamples<true, true> (channels, numChannels, numSamples, s);
+    else if (reverseLive)
+        runSamples<true, false> (channels, numChannels, numSamples, s);
+    else if (glitchLive)
+        runSamples<false, true> (channels, numChannels, numSamples, s);
+    else
+        runSamples<false, false> (channels, numChannels, numSamples, s);
+
+    microLoop.clearWhenOff (s.microOn, microRamp);
+}
+
+template <bool reverseLive, bool glitchLive>
+void SpecialEffects::runSamples (float* const* channels, int numChannels, int numSamples, const Settings& s) noexcept
+{
+    const auto size = capture.size();
     const bool stereo = numChannels == 2;
     float* rings[2] { capture.channel (0), capture.channel (1) };
     auto cloud = microLoop.takeCloud();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        moveRamp (reverseRamp, s.reverseOn, s.rampStep);
-        moveRamp (glitchRamp, s.glitchOn, s.rampStep);
-        moveRamp (microRamp, s.microOn, s.rampStep);
+        ReverseGrain::SampleValues grain;
+        GlitchSlicer::SampleValues slice;
 
-        const auto reverseRampGain = reverseGain (reverseRamp);
-        const auto glitchMix = s.glWet * glitchGain (glitchRamp);
-        const bool glitchActive = glitchRamp > rampFloor && glitchMix > 0.0001f;
+        if constexpr (reverseLive)
+        {
+            moveRamp (reverseRamp, s.reverseOn, s.rampStep);
+            grain = reverseGrain.sampleValues (s, reverseRamp, reverseGain (reverseRamp), capture);
+        }
 
         // The events draw from the shared generator in this order: glitch, then loop.
-        glitch.schedule (s, glitchActive, glitchRamp, random, currentSampleRate, capture);
-        microLoop.schedule (s.micro, random, currentSampleRate, capture.writeIndex(), size, microRamp);
+        if constexpr (glitchLive)
+        {
+            moveRamp (glitchRamp, s.glitchOn, s.rampStep);
+            const auto glitchMix = s.glWet * glitchGain (glitchRamp);
+            const bool glitchActive = glitchRamp > rampFloor && glitchMix > 0.0001f;
+            glitch.schedule (s, glitchActive, glitchRamp, random, currentSampleRate, capture);
+            slice = glitch.sampleValues (glitchActive, glitchMix);
+        }
 
-        const auto grain = reverseGrain.sampleValues (s, reverseRamp, reverseRampGain, capture);
-        const auto slice = glitch.sampleValues (glitchActive, glitchMix);
+        moveRamp (microRamp, s.microOn, s.rampStep);
+        microLoop.schedule (s.micro, random, currentSampleRate, capture.writeIndex(), size, microRamp);
         const auto& loop = microLoop.sampleValues (s.micro, microRamp, microGain (microRamp), size);
 
         for (int c = 0; c < numChannels; ++c)
         {
             const auto x = channels[c][i];
             capture.write (c, x);
-            auto y = reverseGrain.processChannel (x, grain, rings[c]);
-            y = glitch.processChannel (y, slice, rings[c], size);
+            auto y = x;
+            if constexpr (reverseLive)
+                y = reverseGrain.processChannel (y, grain, rings[c]);
+            if constexpr (glitchLive)
+                y = glitch.processChannel (y, slice, rings[c], size);
             channels[c][i] = microLoop.processChannel (c, stereo, x, y, s.micro, loop, cloud, rings[c], size, capture.writeIndex());
         }
 
-        glitch.advance (glitchRamp);
+        if constexpr (glitchLive)
+            glitch.advance (glitchRamp);
         microLoop.advanceFade();
-        reverseGrain.advance (s, reverseRamp);
+        if constexpr (reverseLive)
+            reverseGrain.advance (s, reverseRamp);
         microLoop.advanceLoop (loop, microRamp, cloud);
         capture.advance();
     }
 
     microLoop.keepCloud (cloud);
-    microLoop.clearWhenOff (s.microOn, microRamp);
 }

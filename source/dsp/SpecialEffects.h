@@ -40,6 +40,9 @@ public:
     const MicroLoop& getMicroLoop() const noexcept { return microLoop; }
 
 private:
+    template <bool reverseLive, bool glitchLive>
+    void runSamples (float* const* channels, int numChannels, int numSamples, const Settings&) noexcept;
+
     juce::Random& random;
     double currentSampleRate = 44100.0;
     CaptureRing capture;

@@ -195,10 +195,15 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     if (loopReversed)
         o = (length - 1.0f) - o;
 
-    v.mainPoint = inLoop (o);
+    // The loop's own read and its three layers' side by side, lane by lane
+    // the same sums as one at a time (all positions are positive here).
+    auto reads = o * FloatLanes { 1.0f, layerSpeed[0], layerSpeed[1], layerSpeed[2] };
+    while (anyLane (reads >= length))
+        reads = reads >= length ? reads - length : reads;
+    const auto points = locateLanes (captureSize, reads + start);
+    v.mainPoint = { points.index[0], points.fraction[0] };
     for (int layer = 0; layer < 3; ++layer)
-        if (loopLayers[layer])
-            v.layerPoint[layer] = inLoop (remainderOf (layerSpeed[layer] * o, length));
+        v.layerPoint[layer] = { points.index[layer + 1], points.fraction[layer + 1] };
 
     v.stereoPoint = inLoop (remainderOf (o + loopStereoOffset * length + length, length));
 

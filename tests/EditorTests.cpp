@@ -397,9 +397,14 @@ TEST_F (EditorFixture, AWindowThatIsNotShowingIsNotDrawnForAndCatchesUpWhenShown
     editor->paintEntireComponent (g, true);
     EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
 
-    // A morph started before the window was hidden keeps its pace.
+    // A morph keeps its pace in a hidden window, whenever it started.
     view().flipButton.onClick();
     editor->setVisible (false);
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
+    tick (10);
+    ASSERT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    view().flipButton.onClick();
     tick();
     EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
     editor->removeFromDesktop();

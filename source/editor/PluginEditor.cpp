@@ -674,8 +674,9 @@ void OrlaventAudioProcessorEditor::timerCallback()
     // iconified window). The first tick after it shows again catches up.
     if (getPeer() != nullptr && ! isShowing())
     {
-        if (! flip.isAnimating())
-            startTimer (hiddenRefreshMs);
+        const auto interval = flip.isAnimating() ? refreshMs : hiddenRefreshMs;
+        if (getTimerInterval() != interval)
+            startTimer (interval);
         return;
     }
     refreshAtFullRate();

@@ -24,8 +24,8 @@ public:
     static constexpr int maximumWidth = 2172, maximumHeight = 1577;
     static constexpr int refreshMs = 33;
     // While the window is not seen the tick only looks out for it showing
-    // again (a running morph keeps its pace): thirty wake-ups a second of a
-    // hidden window cost a laptop more than all else the application does.
+    // again (a running morph keeps its pace): thirty empty wake-ups a second
+    // cost a hidden application a third again of all else it does.
     static constexpr int hiddenRefreshMs = 250;
     static constexpr int numBands = PublishedAnalysis::numBands;
 

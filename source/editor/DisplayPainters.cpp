@@ -361,12 +361,15 @@ void Displays::paintStill (juce::Graphics& g, float panelScale)
     MeterPainter::paintStill (g, panelScale);
 }
 
-void Displays::paint (juce::Graphics& g, const DisplayValues& values)
+void Displays::paint (juce::Graphics& g, const DisplayValues& values, int index)
 {
-    EffectReadoutPainter::paint (g, values);
-    SpectrumPainter::paint (g, values);
-    ScopePainter::paint (g, values);
-    MeterPainter::paint (g, values);
+    switch (index)
+    {
+        case 0: EffectReadoutPainter::paint (g, values); break;
+        case 1: SpectrumPainter::paint (g, values); break;
+        case 2: ScopePainter::paint (g, values); break;
+        default: MeterPainter::paint (g, values); break;
+    }
 }
 
 Displays::Change Displays::changeBetween (int index, const DisplayValues& now, const DisplayValues& drawn)

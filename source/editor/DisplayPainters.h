@@ -72,7 +72,8 @@ namespace Displays
 {
     constexpr int count = 4;
     void paintStill (juce::Graphics&, float panelScale);
-    void paint (juce::Graphics&, const DisplayValues&);
+    // Display `index`: 0 the EFFECT readout, 1 the spectrum, 2 the scope, 3 the meters.
+    void paint (juce::Graphics&, const DisplayValues&, int index);
     // What display `index` would draw differently for `now` than it drew for
     // `drawn`: nothing, all of it, or only what the animation moves (in
     // design units) when the sound it shows stayed the same.

@@ -72,18 +72,22 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.drawImage (stillPanel, getLocalBounds().toFloat());
 
+    // A display outside the area being painted is not drawn at all: JUCE
+    // would build each of its paths and strokes only to clip them away.
     const auto values = readDisplayValues();
+    const auto areas = displayAreas();
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (designToEditor());
-        Displays::paint (g, values);
+        for (int index = 0; index < Displays::count; ++index)
+            if (g.clipRegionIntersects (areas[(size_t) index].getSmallestIntegerContainer()))
+                Displays::paint (g, values, index);
     }
 
     // What each display drawn now shows: the next tick repaints only those
     // that would change. (In the editor's coordinates, as the clip is now.)
     const auto toEditor = designToEditor();
     const auto wholeWindow = g.getClipBounds().contains (getLocalBounds());
-    const auto areas = displayAreas();
     for (size_t index = 0; index < areas.size(); ++index)
     {
         if (! g.clipRegionIntersects (areas[index].transformedBy (toEditor).getSmallestIntegerContainer()))

@@ -196,7 +196,8 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
         o = (length - 1.0f) - o;
 
     // The loop's own read and its three layers' side by side, lane by lane
-    // the same sums as one at a time (all positions are positive here).
+    // the same sums as one at a time (a reversed read a hair below zero is
+    // left as it is by both, and wrapped into the ring).
     auto reads = o * FloatLanes { 1.0f, layerSpeed[0], layerSpeed[1], layerSpeed[2] };
     while (anyLane (reads >= length))
         reads = reads >= length ? reads - length : reads;

@@ -18,7 +18,8 @@ struct EditorTestView
           reversePowerButton (e.reversePowerButton), glitchPowerButton (e.glitchPowerButton), microPowerButton (e.microPowerButton),
           prevPresetButton (e.prevPresetButton), nextPresetButton (e.nextPresetButton), savePresetButton (e.savePresetButton),
           flipButton (e.flipButton), presetBox (e.presetBox), flip (e.flip), showProblem (e.showProblem), askToReplace (e.askToReplace),
-          spectrumPeaks (e.spectrumPeaks), animationPhase (e.animationPhase)
+          spectrumPeaks (e.spectrumPeaks), animationPhase (e.animationPhase), tickInterval (e.tickInterval),
+          vBlank ([&e] (double seconds) { e.tickOnVBlank (seconds); })
     {
     }
 
@@ -37,6 +38,8 @@ struct EditorTestView
     std::function<void (const juce::String&, std::function<void()>)>& askToReplace;
     std::array<float, OrlaventAudioProcessorEditor::numBands>& spectrumPeaks;
     float& animationPhase;
+    int& tickInterval;
+    std::function<void (double seconds)> vBlank;   // the window's vertical blank, as its peer calls it
 };
 
 // An editor on its own processor, with a throw-away preset folder so tests

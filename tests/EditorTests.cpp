@@ -377,36 +377,65 @@ TEST_F (EditorFixture, AWindowThatIsNotShowingIsNotDrawnForAndCatchesUpWhenShown
     EXPECT_EQ (view().animationPhase, hiddenPhase);
     EXPECT_NE (view().glitchAmountLabel.getText(), "77%");
     // Unseen, it wakes only to look out for being seen again...
-    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    EXPECT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
 
     editor->setVisible (true);
-    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
+    EXPECT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::refreshMs);
     tick();
     EXPECT_NE (view().animationPhase, hiddenPhase);
     EXPECT_EQ (view().glitchAmountLabel.getText(), "77%");
 
     // ...and a window restored from its icon is painted, not shown: the paint wakes it.
-    editor->setVisible (false);
-    tick();
-    ASSERT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
-    editor->setVisible (true);
-    editor->stopTimer();
-    editor->startTimer (OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    view().tickInterval = OrlaventAudioProcessorEditor::hiddenRefreshMs;
     juce::Image frame (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
     juce::Graphics g (frame);
     editor->paintEntireComponent (g, true);
-    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
+    EXPECT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::refreshMs);
 
     // A morph keeps its pace in a hidden window, whenever it started.
     view().flipButton.onClick();
     editor->setVisible (false);
     tick();
-    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
+    EXPECT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::refreshMs);
     tick (10);
-    ASSERT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    ASSERT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
     view().flipButton.onClick();
     tick();
-    EXPECT_EQ (editor->getTimerInterval(), OrlaventAudioProcessorEditor::refreshMs);
+    EXPECT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::refreshMs);
+    editor->removeFromDesktop();
+}
+
+TEST_F (EditorFixture, AWindowsVerticalBlankPacesTheTick)
+{
+    // Without a window a timer ticks; in one, its vertical blank does.
+    EXPECT_TRUE (editor->isTimerRunning());
+    editor->addToDesktop (0);
+    EXPECT_FALSE (editor->isTimerRunning());
+
+    const auto ticksOver = [this] (double seconds, double blankSeconds, double from)
+    {
+        int ticks = 0;
+        for (auto t = from; t < from + seconds - 1.0e-9; t += blankSeconds)
+        {
+            const auto phase = view().animationPhase;
+            view().vBlank (t);
+            ticks += juce::exactlyEqual (phase, view().animationPhase) ? 0 : 1;
+        }
+        return ticks;
+    };
+
+    // One tick each 33 ms on average, whether the blank comes at 100 Hz or at 60 Hz.
+    const auto ticksIn3Seconds = 3000.0 / OrlaventAudioProcessorEditor::refreshMs;
+    EXPECT_NEAR (ticksOver (3.0, 0.01, 100.0), ticksIn3Seconds, 1.5);
+    EXPECT_NEAR (ticksOver (3.0, 1.0 / 60.0, 103.0), ticksIn3Seconds, 1.5);
+
+    // Shown again after a slow tick of a hidden window, the next blank ticks.
+    editor->setVisible (false);
+    view().vBlank (106.0);
+    view().vBlank (106.04);
+    ASSERT_EQ (editor->getTickInterval(), OrlaventAudioProcessorEditor::hiddenRefreshMs);
+    editor->setVisible (true);
+    EXPECT_EQ (ticksOver (0.01, 0.01, 106.05), 1);
     editor->removeFromDesktop();
 }
 

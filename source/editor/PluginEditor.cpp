@@ -672,11 +672,9 @@ void OrlaventAudioProcessorEditor::timerCallback()
     // In a window that is minimised or hidden nothing is seen: nothing is
     // drawn or prepared for drawing (a window system may go on painting an
     // iconified window). The first tick after it shows again catches up.
-    if (getPeer() != nullptr && ! isShowing())
+    if (getPeer() != nullptr && ! isSeen())
     {
-        const auto interval = flip.isAnimating() ? refreshMs : hiddenRefreshMs;
-        if (getTimerInterval() != interval)
-            startTimer (interval);
+        setTickInterval (flip.isAnimating() ? refreshMs : hiddenRefreshMs);
         return;
     }
     refreshAtFullRate();
@@ -698,10 +696,42 @@ void OrlaventAudioProcessorEditor::timerCallback()
     repaintDisplays();
 }
 
+bool OrlaventAudioProcessorEditor::isSeen()
+{
+    for (const auto* component = static_cast<const juce::Component*> (this); component != nullptr; component = component->getParentComponent())
+        if (! component->isVisible())
+            return false;
+
+    if (tickInterval == refreshMs && ++ticksSinceMinimisedChecked < ticksBetweenMinimisedChecks)
+        return true;
+
+    ticksSinceMinimisedChecked = 0;
+    return isShowing();
+}
+
+void OrlaventAudioProcessorEditor::tickOnVBlank (double seconds)
+{
+    if (seconds < nextTickSeconds)
+        return;
+
+    // Blanks come every 10 or 16.7 ms: the ticks keep their pace on average.
+    nextTickSeconds = std::max (nextTickSeconds + tickInterval / 1000.0, seconds);
+    timerCallback();
+}
+
+void OrlaventAudioProcessorEditor::setTickInterval (int ms)
+{
+    if (ms < tickInterval)
+        nextTickSeconds = 0.0;   // the next blank ticks
+    tickInterval = ms;
+
+    if (isTimerRunning() && getTimerInterval() != ms)
+        startTimer (ms);
+}
+
 void OrlaventAudioProcessorEditor::refreshAtFullRate()
 {
-    if (getTimerInterval() != refreshMs)
-        startTimer (refreshMs);
+    setTickInterval (refreshMs);
 }
 
 // A window shown again (or restored from its icon, which repaints it) ticks
@@ -710,6 +740,14 @@ void OrlaventAudioProcessorEditor::visibilityChanged()
 {
     if (isShowing())
         refreshAtFullRate();
+}
+
+void OrlaventAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (getPeer() != nullptr)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (tickInterval);
 }
 
 std::array<juce::Rectangle<float>, 4> OrlaventAudioProcessorEditor::displayAreas()

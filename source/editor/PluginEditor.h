@@ -27,6 +27,8 @@ public:
     // again (a running morph keeps its pace): thirty empty wake-ups a second
     // cost a hidden application a third again of all else it does.
     static constexpr int hiddenRefreshMs = 250;
+    // Every how many ms the tick runs now: refreshMs, or hiddenRefreshMs while the window is not seen.
+    int getTickInterval() const noexcept { return tickInterval; }
     static constexpr int numBands = PublishedAnalysis::numBands;
 
     using FlipState = ::FlipState;
@@ -40,6 +42,7 @@ public:
     void paintOverChildren (juce::Graphics&) override {}
     void resized() override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     // The refresh tick: flip step, readouts, choice buttons, animation phase, held peaks, and a
     // repaint of the displays (the controls repaint themselves when they change).
     void timerCallback() override;
@@ -170,6 +173,9 @@ private:
     std::vector<DisplayRepaint> plannedDisplayRepaints() const;
     void repaintDisplays();
     void refreshAtFullRate();
+    void setTickInterval (int ms);
+    void tickOnVBlank (double seconds);
+    bool isSeen();
     std::array<juce::Slider*, 9> sliders();
     std::array<PowerToggle*, 3> powerButtons();
 
@@ -187,6 +193,18 @@ private:
     // again whole.
     std::array<DisplayValues, Displays::count> drawnValues {}, plannedValues {};
     std::array<bool, Displays::count> drawnWhole {}, markedWhole {}, markedInPart {};
+
+    // In a window the tick rides on its vertical blank, where JUCE draws what
+    // was marked for repainting: what the tick marks is drawn in the same
+    // wake-up, where a timer of its own woke two threads once more each time.
+    // The timer stands in only while there is no window to blank.
+    int tickInterval = refreshMs;
+    double nextTickSeconds = 0.0;
+    // Whether a window is minimised is a round trip to the window system: a
+    // seen window asks only every few ticks.
+    static constexpr int ticksBetweenMinimisedChecks = 8;
+    int ticksSinceMinimisedChecked = 0;
+    juce::VBlankAttachment vBlankTicks { this, [this] (double seconds) { tickOnVBlank (seconds); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrlaventAudioProcessorEditor)
 };

@@ -17,14 +17,15 @@ namespace
         juce::AudioBuffer<float> buffer { 2, 512 };
         juce::MidiBuffer midi;
         juce::int64 position = 0;
-        // An opaque window's backing store on Linux is an RGB image.
+        // A window's backing store on Linux: JUCE's X11 peer renders into an
+        // ARGB image where the server offers 32-bit visuals, as Xorg and Xvfb do.
         juce::Image frame;
 
         EditorWithSound (int width, int height)
         {
             processor.prepareToPlay (48000.0, 512);
             editor.setSize (width, height);
-            frame = juce::Image (juce::Image::RGB, width, height, true);
+            frame = juce::Image (juce::Image::ARGB, width, height, true);
         }
 
         ~EditorWithSound() { presetFolder.getFile().deleteRecursively(); }
@@ -56,20 +57,22 @@ namespace
         }
     }
 
-    // One refresh tick of an editor left alone while sound plays, as the
-    // window redraws it: the tick's own work, then the display areas whose
-    // picture changed (nothing else changes), in one pass as a window does. With the window
+    // One refresh tick of an editor left alone, with sound playing or in
+    // silence (where only the animation moves), as the window redraws it:
+    // the tick's own work, then the display areas whose picture changed
+    // (nothing else changes), in one pass as a window does. With the window
     // hidden nothing is drawn. The coreShare counter is the percentage of one
     // core that 30 ticks a second take.
     void editorIdleTick (benchmark::State& state)
     {
         EditorWithSound subject (1448, 1051);
         const bool showing = state.range (0) != 0;
+        const bool sound = state.range (1) != 0;
 
         for (auto _ : state)
         {
             state.PauseTiming();   // the audio thread's work is not the window's
-            subject.play (3);
+            subject.play (sound ? 3 : 0);
             state.ResumeTiming();
 
             subject.editor.timerCallback();
@@ -90,4 +93,4 @@ namespace
 }
 
 BENCHMARK (editorPaint)->Args ({ 1448, 1051 })->Args ({ 2172, 1577 })->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (editorIdleTick)->ArgName ("showing")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorIdleTick)->ArgNames ({ "showing", "sound" })->Args ({ 1, 1 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Unit (benchmark::kMicrosecond);

@@ -106,15 +106,20 @@ juce::Rectangle<float> SpectrumPainter::animatedArea()
     return spectrumGlass.expanded (1.0f);
 }
 
-void SpectrumPainter::paint (juce::Graphics& g, const DisplayValues& values)
+juce::Rectangle<float> SpectrumPainter::glass()
 {
-    const auto phase = values.animationPhase;
+    return spectrumGlass;
+}
 
-    juce::ColourGradient tint (Colour (0x3318677e), 76, 522, Colour (0x1fe38539), 546, 644, false);
-    tint.addColour (0.5 + 0.5 * std::sin (0.73 * phase), Colour (0x1a58eecb));
-    g.setGradientFill (tint);
-    g.fillRoundedRectangle (spectrumGlass, 4.0f);
+juce::ColourGradient SpectrumPainter::tint (float phase)
+{
+    juce::ColourGradient gradient (Colour (0x3318677e), 76, 522, Colour (0x1fe38539), 546, 644, false);
+    gradient.addColour (0.5 + 0.5 * std::sin (0.73 * phase), Colour (0x1a58eecb));
+    return gradient;
+}
 
+void SpectrumPainter::paintSound (juce::Graphics& g, const DisplayValues& values)
+{
     drawGrid (g, Colour (0x61417469), { 115, 154, 193, 232, 271, 311, 350, 389, 428, 467, 506 }, { 552, 583, 613 }, 79, 464);
 
     juce::Path levelCurve, peakCurve;
@@ -164,7 +169,10 @@ void SpectrumPainter::paint (juce::Graphics& g, const DisplayValues& values)
     }
     g.setColour (Colour (0x4cff6b48));
     g.strokePath (peakCurve, buttStroke (0.75f));
+}
 
+void SpectrumPainter::paintScanLight (juce::Graphics& g, float phase)
+{
     const auto scan = 80.0f + 462.0f * (0.5f + 0.5f * std::sin (0.44f * phase));
     juce::ColourGradient light (juce::Colours::transparentBlack, scan - 12.0f, 525.0f, Colour (0x57ffefba), scan, 525.0f, false);
     light.addColour (0.72, juce::Colours::transparentBlack);
@@ -224,37 +232,49 @@ void ScopePainter::paintStill (juce::Graphics& g, float)
     drawGrid (g, Colour (0x59417469), { 1047, 1084, 1120, 1157, 1193, 1230, 1266, 1303, 1339 }, { 552, 583, 613 }, 1014, 359);
 }
 
-void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
+namespace
 {
-    const auto phase = values.animationPhase;
-
-    constexpr int points = PublishedAnalysis::numScopePoints;
-    std::array<float, points> left {}, right {}, xs {};
-    juce::Path leftPath, rightPath, middle, leftHalo, rightHalo;
-
-    for (int k = 0; k < points; ++k)
+    // A path through the scope's 96 points at the heights `y` gives.
+    template <typename Height>
+    juce::Path scopePath (Height&& y)
     {
-        const auto x = scopePointX (k);
-        const auto l = traceY (values.scopeLeft[(size_t) k]);
-        const auto r = traceY (values.scopeRight[(size_t) k]);
-        const auto wobble = haloOffset (phase, k);
-        xs[(size_t) k] = x;
-        left[(size_t) k] = l;
-        right[(size_t) k] = r;
-
-        const std::pair<juce::Path*, float> pointsOf[] { { &leftPath, l }, { &rightPath, r }, { &middle, 0.5f * (l + r) },
-                                                         { &leftHalo, l + wobble }, { &rightHalo, r - wobble } };
-        for (const auto& [path, y] : pointsOf)
+        juce::Path path;
+        path.preallocateSpace (3 * PublishedAnalysis::numScopePoints);
+        for (int k = 0; k < PublishedAnalysis::numScopePoints; ++k)
         {
             if (k == 0)
-                path->startNewSubPath (x, y);
+                path.startNewSubPath (scopePointX (k), y (k));
             else
-                path->lineTo (x, y);
+                path.lineTo (scopePointX (k), y (k));
         }
+        return path;
     }
 
+    float leftY (const DisplayValues& values, int k)  { return ScopePainter::traceY (values.scopeLeft[(size_t) k]); }
+    float rightY (const DisplayValues& values, int k) { return ScopePainter::traceY (values.scopeRight[(size_t) k]); }
+}
+
+void ScopePainter::paintHalos (juce::Graphics& g, const DisplayValues& values)
+{
+    const auto phase = values.animationPhase;
+    const std::pair<juce::Path, Colour> halos[] {
+        { scopePath ([&] (int k) { return leftY (values, k) + haloOffset (phase, k); }), Colour (0x1253f3d7) },
+        { scopePath ([&] (int k) { return rightY (values, k) - haloOffset (phase, k); }), Colour (0x0fff8b4d) },
+    };
+    for (const auto& [path, colour] : halos)
+    {
+        g.setColour (colour);
+        g.strokePath (path, buttStroke (haloWidth));
+    }
+}
+
+void ScopePainter::paintSound (juce::Graphics& g, const DisplayValues& values)
+{
+    const auto leftPath = scopePath ([&] (int k) { return leftY (values, k); });
+    const auto rightPath = scopePath ([&] (int k) { return rightY (values, k); });
+    const auto middle = scopePath ([&] (int k) { return 0.5f * (leftY (values, k) + rightY (values, k)); });
+
     const std::tuple<const juce::Path*, float, Colour> strokes[] {
-        { &leftHalo, haloWidth, Colour (0x1253f3d7) }, { &rightHalo, haloWidth, Colour (0x0fff8b4d) },
         { &leftPath, 8.0f, Colour (0x2e53f3d7) }, { &rightPath, 8.0f, Colour (0x29ff8b4d) },
         { &leftPath, 1.85f, Colour (0xf553f3d7) }, { &rightPath, 1.65f, Colour (0xe6ff8b4d) },
         { &middle, 0.8f, Colour (0x7affe09e) },
@@ -267,12 +287,13 @@ void ScopePainter::paint (juce::Graphics& g, const DisplayValues& values)
 
     for (const int i : { 8, 25, 42, 59, 76, 93 })
     {
-        const auto m = std::max (std::abs (scopeCentre - left[(size_t) i]), std::abs (scopeCentre - right[(size_t) i])) / scopeScale;
+        const auto l = leftY (values, i), r = rightY (values, i);
+        const auto m = std::max (std::abs (scopeCentre - l), std::abs (scopeCentre - r)) / scopeScale;
         if (m <= 0.34f)
             continue;
 
         const auto radius = 1.0f + 2.3f * m;
-        const juce::Point<float> centre (xs[(size_t) i], left[(size_t) i]);
+        const juce::Point<float> centre (scopePointX (i), l);
         g.setColour ((i % 2 == 0 ? Colour (0xff53f3d7) : Colour (0xffff8b4d)).withAlpha (0.2f + 0.45f * m));
         g.fillEllipse (Rect (2.0f * radius, 2.0f * radius).withCentre (centre));
         g.setColour (Colour (0xbfffe09e));
@@ -363,13 +384,11 @@ void Displays::paintStill (juce::Graphics& g, float panelScale)
 
 void Displays::paint (juce::Graphics& g, const DisplayValues& values, int index)
 {
-    switch (index)
-    {
-        case 0: EffectReadoutPainter::paint (g, values); break;
-        case 1: SpectrumPainter::paint (g, values); break;
-        case 2: ScopePainter::paint (g, values); break;
-        default: MeterPainter::paint (g, values); break;
-    }
+    jassert (index != spectrum && index != scope);
+    if (index == 0)
+        EffectReadoutPainter::paint (g, values);
+    else
+        MeterPainter::paint (g, values);
 }
 
 Displays::Change Displays::changeBetween (int index, const DisplayValues& now, const DisplayValues& drawn)
@@ -385,12 +404,12 @@ Displays::Change Displays::changeBetween (int index, const DisplayValues& now, c
     {
         case 0:
             return { EffectReadoutPainter::readoutText (now.effort) != EffectReadoutPainter::readoutText (drawn.effort) ? Kind::whole : Kind::none, {} };
-        case 1:
-            if (now.spectrum != drawn.spectrum || now.spectrumPeaks != drawn.spectrumPeaks)
+        case spectrum:
+            if (! showSameSound (index, now, drawn))
                 return { Kind::whole, {} };
             return animated ? Change { Kind::part, SpectrumPainter::animatedArea() } : Change {};
-        case 2:
-            if (now.scopeLeft != drawn.scopeLeft || now.scopeRight != drawn.scopeRight)
+        case scope:
+            if (! showSameSound (index, now, drawn))
                 return { Kind::whole, {} };
             return animated ? Change { Kind::part, ScopePainter::haloArea (now).getUnion (ScopePainter::haloArea (drawn)) } : Change {};
         default:
@@ -398,4 +417,12 @@ Displays::Change Displays::changeBetween (int index, const DisplayValues& now, c
                          || MeterPainter::litSegments (now.levelsDb[1]) != MeterPainter::litSegments (drawn.levelsDb[1])
                          ? Kind::whole : Kind::none, {} };
     }
+}
+
+bool Displays::showSameSound (int index, const DisplayValues& a, const DisplayValues& b)
+{
+    jassert (index == spectrum || index == scope);
+    if (index == spectrum)
+        return a.spectrum == b.spectrum && a.spectrumPeaks == b.spectrumPeaks;
+    return a.scopeLeft == b.scopeLeft && a.scopeRight == b.scopeRight;
 }

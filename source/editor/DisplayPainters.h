@@ -29,24 +29,33 @@ struct EffectReadoutPainter
     static void paint (juce::Graphics&, const DisplayValues&);
 };
 
-// 32 bars with their held peaks, a level curve and a scan light.
+// 32 bars with their held peaks and a level curve, over a breathing tint
+// and under a scan light.
 struct SpectrumPainter
 {
     static float barTop (float level);
     static bool barHasCap (float level);
     static float barCentre (int band);
     static void paintStill (juce::Graphics&, float panelScale);
-    static void paint (juce::Graphics&, const DisplayValues&);
+    // The tint fills the glass (corner tintCorner) with the gradient of the animation's phase.
+    static juce::Rectangle<float> glass();
+    static constexpr float tintCorner = 4.0f;
+    static juce::ColourGradient tint (float phase);
+    // What shows the sound, over the tint: grid, bars, caps, held peaks and curves.
+    static void paintSound (juce::Graphics&, const DisplayValues&);
+    static void paintScanLight (juce::Graphics&, float phase);
     // Where the tint and the scan light, all that the animation moves, are drawn.
     static juce::Rectangle<float> animatedArea();
 };
 
-// Both channels' recent waveform with its halo and peak dots.
+// Both channels' recent waveform over its wobbling halos, with peak dots.
 struct ScopePainter
 {
     static float traceY (float sample);
     static void paintStill (juce::Graphics&, float panelScale);
-    static void paint (juce::Graphics&, const DisplayValues&);
+    static void paintHalos (juce::Graphics&, const DisplayValues&);
+    // What shows the sound, over the halos: the traces, their middle and the peak dots.
+    static void paintSound (juce::Graphics&, const DisplayValues&);
     // Where the two halos, all that the animation moves, are drawn.
     static juce::Rectangle<float> haloArea (const DisplayValues&);
 };
@@ -67,12 +76,15 @@ struct MeterPainter
 // The four displays in the order they are drawn and indexed: the EFFECT
 // readout, the spectrum, the scope, the meters. Each draws its still layer
 // (frames, grids, fixed texts) into the editor's cached panel once per window
-// size, and over it, on every paint, only what moves.
+// size, and over it, on every paint, only what moves: the readout and the
+// meters straight into the window, the spectrum and the scope through a
+// ComposedDisplay.
 namespace Displays
 {
     constexpr int count = 4;
+    constexpr int spectrum = 1, scope = 2;
     void paintStill (juce::Graphics&, float panelScale);
-    // Display `index`: 0 the EFFECT readout, 1 the spectrum, 2 the scope, 3 the meters.
+    // The EFFECT readout (index 0) or the meters (index 3).
     void paint (juce::Graphics&, const DisplayValues&, int index);
     // What display `index` would draw differently for `now` than it drew for
     // `drawn`: nothing, all of it, or only what the animation moves (in
@@ -83,4 +95,6 @@ namespace Displays
         juce::Rectangle<float> part;
     };
     Change changeBetween (int index, const DisplayValues& now, const DisplayValues& drawn);
+    // Whether the spectrum's (index 1) or the scope's (index 2) picture of the sound is the same for both.
+    bool showSameSound (int index, const DisplayValues&, const DisplayValues&);
 }

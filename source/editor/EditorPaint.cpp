@@ -70,16 +70,25 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
         paintStillPanel (still);
     }
 
-    g.drawImage (stillPanel, getLocalBounds().toFloat());
+    // The still picture, but where a composed display covers it opaquely.
+    const auto designToPixels = designToEditor().scaled (scale);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        for (const auto& display : composedDisplays)
+            g.excludeClipRegion ((display.pixelArea (designToPixels).toFloat() / scale).getLargestIntegerWithin());
+        g.drawImage (stillPanel, getLocalBounds().toFloat());
+    }
 
     // A display outside the area being painted is not drawn at all: JUCE
     // would build each of its paths and strokes only to clip them away.
     const auto values = readDisplayValues();
     const auto areas = displayAreas();
+    for (auto& display : composedDisplays)
+        display.paint (g, stillPanel, designToPixels, scale, values);
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (designToEditor());
-        for (int index = 0; index < Displays::count; ++index)
+        for (const int index : { 0, 3 })
             if (g.clipRegionIntersects (areas[(size_t) index].getSmallestIntegerContainer()))
                 Displays::paint (g, values, index);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComposedDisplay.h"
 #include "DisplayPainters.h"
 #include "OVKnobLookAndFeel.h"
 #include "PluginProcessor.h"
@@ -186,6 +187,8 @@ private:
     // The picture with its slot panels never moves: rendered once per size and pixel scale.
     juce::Image stillPanel;
     float stillPanelScale = 0.0f;
+    std::array<ComposedDisplay, 2> composedDisplays { ComposedDisplay (Displays::spectrum, displayAreas()[Displays::spectrum]),
+                                                      ComposedDisplay (Displays::scope, displayAreas()[Displays::scope]) };
     // What each display (Displays' order) showed when it was last drawn
     // whole, or in the part its animation moved while the rest stayed; a
     // display painted in part for anything else (under a control's repaint,

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "editor/ComposedDisplay.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -112,5 +113,111 @@ TEST_F (PaintFixture, ScalesToTheWindow)
         // The centre of the EFFECT box, scaled.
         const auto box = image.getPixelAt (juce::roundToInt (962.0f * (float) w / 1448.0f), juce::roundToInt (290.0f * (float) h / 1051.0f));
         EXPECT_NE (box, juce::Colour (0xff021010)) << w;
+    }
+}
+
+namespace
+{
+    // A still picture with something in every pixel, to be drawn over.
+    juce::Image stillPicture (int width, int height)
+    {
+        juce::Image still (juce::Image::RGB, width, height, false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                still.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7), (juce::uint8) (y * 3), (juce::uint8) (x + y)));
+        return still;
+    }
+
+    DisplayValues soundValues (float phase)
+    {
+        DisplayValues values;
+        for (size_t band = 0; band < values.spectrum.size(); ++band)
+        {
+            values.spectrum[band] = 0.03f * (float) band;
+            values.spectrumPeaks[band] = 0.04f * (float) band;
+        }
+        for (size_t point = 0; point < values.scopeLeft.size(); ++point)
+        {
+            values.scopeLeft[point] = 0.6f * std::sin (0.2f * (float) point);
+            values.scopeRight[point] = -0.4f * std::cos (0.13f * (float) point);
+        }
+        values.animationPhase = phase;
+        return values;
+    }
+
+    // The display drawn by JUCE straight over the still picture, layer by layer.
+    void drawStraight (juce::Graphics& g, int index, const DisplayValues& values)
+    {
+        if (index == Displays::spectrum)
+        {
+            g.setGradientFill (SpectrumPainter::tint (values.animationPhase));
+            g.fillRoundedRectangle (SpectrumPainter::glass(), SpectrumPainter::tintCorner);
+            SpectrumPainter::paintSound (g, values);
+            SpectrumPainter::paintScanLight (g, values.animationPhase);
+        }
+        else
+        {
+            ScopePainter::paintHalos (g, values);
+            ScopePainter::paintSound (g, values);
+        }
+    }
+
+    // The largest difference of a component, and how many pixels differ by more than one level.
+    std::pair<int, int> differences (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int largest = 0, offByMoreThanOne = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const auto difference = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                                    std::abs (p.getBlue() - q.getBlue()) });
+                largest = std::max (largest, difference);
+                offByMoreThanOne += difference > 1 ? 1 : 0;
+            }
+        return { largest, offByMoreThanOne };
+    }
+}
+
+// The composed spectrum and scope look as JUCE draws their layers one over
+// the other, whatever the window's size and pixel scale, as the sound and
+// the animation move on and the window is resized under the same display.
+TEST (Painting, ComposedDisplaysLookAsDrawnLayerByLayer)
+{
+    for (const int index : { Displays::spectrum, Displays::scope })
+    {
+        ComposedDisplay display (index, OrlaventAudioProcessorEditor::displayAreas()[(size_t) index]);
+
+        struct Case { int width, height; float pixelScale; DisplayValues values; };
+        const Case cases[] { { 1448, 1051, 1.0f, DisplayValues {} }, { 1448, 1051, 1.0f, soundValues (1.3f) },
+                             { 1448, 1051, 1.0f, soundValues (4.0f) }, { 1001, 727, 1.0f, soundValues (4.0f) },
+                             { 1001, 727, 1.0f, DisplayValues {} }, { 2172, 1577, 2.0f, soundValues (5.5f) } };
+        for (const auto& c : cases)
+        {
+            const auto designToPixels = juce::AffineTransform::scale ((float) c.width / 1448.0f, (float) c.height / 1051.0f)
+                                            .scaled (c.pixelScale);
+            const auto still = stillPicture (juce::roundToInt ((float) c.width * c.pixelScale), juce::roundToInt ((float) c.height * c.pixelScale));
+
+            auto straight = still.createCopy();
+            {
+                juce::Graphics g (straight);
+                g.addTransform (designToPixels);
+                drawStraight (g, index, c.values);
+            }
+
+            auto composed = still.createCopy();
+            {
+                juce::Graphics g (composed);
+                g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+                display.paint (g, still, designToPixels, c.pixelScale, c.values);
+            }
+
+            const auto area = display.pixelArea (designToPixels);
+            // Rounding apart (the sound's layer is blended as a whole): a level or two at scattered edges.
+            const auto [largest, offByMoreThanOne] = differences (straight, composed, area);
+            EXPECT_LE (largest, 4) << index << " at " << c.width << " x " << c.height;
+            EXPECT_LT (offByMoreThanOne, area.getWidth() * area.getHeight() / 100) << index << " at " << c.width << " x " << c.height;
+            EXPECT_EQ (differences (still, composed, still.getBounds().withTrimmedTop (area.getBottom())).first, 0);
+        }
     }
 }

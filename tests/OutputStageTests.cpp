@@ -54,8 +54,11 @@ TEST (GlueCompressor, SoundsLikeJuceCompressorToFloatRounding)
         {
             for (auto* buffer : { &block, &expected })
                 buffer->applyGain (b % 3 == 0 ? 4.0f : 1.0f);
-            const auto s = GlueCompressor::settingsFor (valuesWith ((float) (b % 5) / 4.0f, (float) (b % 7) / 6.0f, 1.0f,
-                                                                    Characters::warm, b % 4));
+            auto s = GlueCompressor::settingsFor (valuesWith ((float) (b % 5) / 4.0f, (float) (b % 7) / 6.0f, 1.0f,
+                                                              Characters::warm, b % 4));
+            // Now and then a release faster than the attack, which the settings never give.
+            if (b % 10 == 9)
+                std::swap (s.attackMs, s.releaseMs);
             ours.process (block, s);
             reference.setThreshold (s.thresholdDb);
             reference.setRatio (s.ratio);

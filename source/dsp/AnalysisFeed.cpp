@@ -6,6 +6,17 @@
 
 #include <cmath>
 
+namespace
+{
+    // The editor reads each value on its own and tolerates a set half
+    // updated, so no store needs to order the others: a plain store, where
+    // an ordered one costs the audio thread a fence each (two hundred a block).
+    void publish (std::atomic<float>& target, float value) noexcept
+    {
+        target.store (value, std::memory_order_relaxed);
+    }
+}
+
 float AnalysisFeed::levelDb (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
     const auto rms = channelRms (buffer, channel);
@@ -49,30 +60,30 @@ void AnalysisFeed::reset() noexcept
     analysisBlockCounter = 0;
 
     for (auto& bin : published.spectrumBins)
-        bin.store (0.0f);
+        publish (bin, 0.0f);
 
     for (int i = 0; i < PublishedAnalysis::numScopePoints; ++i)
     {
-        published.scopeLeft[(size_t) i].store (0.0f);
-        published.scopeRight[(size_t) i].store (0.0f);
+        publish (published.scopeLeft[(size_t) i], 0.0f);
+        publish (published.scopeRight[(size_t) i], 0.0f);
     }
 }
 
 void AnalysisFeed::publishInputLevels (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    published.inputLevelDb[0].store (levelDb (buffer, 0));
-    published.inputLevelDb[1].store (levelDb (buffer, 1));
+    publish (published.inputLevelDb[0], levelDb (buffer, 0));
+    publish (published.inputLevelDb[1], levelDb (buffer, 1));
 }
 
 void AnalysisFeed::publishStage (float effort) noexcept
 {
-    published.stageReadout.store ((float) stageFor (effort));
+    publish (published.stageReadout, (float) stageFor (effort));
 }
 
 void AnalysisFeed::publishOutput (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    published.outputLevelDb[0].store (levelDb (buffer, 0));
-    published.outputLevelDb[1].store (levelDb (buffer, 1));
+    publish (published.outputLevelDb[0], levelDb (buffer, 0));
+    publish (published.outputLevelDb[1], levelDb (buffer, 1));
 
     if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
@@ -94,8 +105,8 @@ void AnalysisFeed::publishScope (const juce::AudioBuffer<float>& buffer) noexcep
     for (int i = 0; i < PublishedAnalysis::numScopePoints; ++i)
     {
         const auto j = juce::jlimit (0, last, (int) (last * i / 95.0));
-        published.scopeLeft[(size_t) i].store (left[j]);
-        published.scopeRight[(size_t) i].store (right[j]);
+        publish (published.scopeLeft[(size_t) i], left[j]);
+        publish (published.scopeRight[(size_t) i], right[j]);
     }
 }
 
@@ -137,6 +148,6 @@ void AnalysisFeed::publishSpectrum (const juce::AudioBuffer<float>& buffer) noex
 
         const auto magnitude = std::min (std::sqrt (re * re + im * im) / 9.0, 1.0);
         auto& bin = published.spectrumBins[(size_t) band];
-        bin.store (0.72f * bin.load() + 0.28f * (float) magnitude);
+        publish (bin, 0.72f * bin.load (std::memory_order_relaxed) + 0.28f * (float) magnitude);
     }
 }

@@ -48,29 +48,43 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
             for (int i = length; i % 4 != 0; ++i)
                 levels[channel][i] = 0.0f;
 
-        // Peak ballistics: rising levels follow with the attack, falling ones with the release.
-        const auto follow = [attack, release] (float& level, float sample)
+        // Peak ballistics: rising levels follow with the attack, falling ones
+        // with the release. Both are worked out and the right one kept without
+        // a branch, which the sound would mispredict: a rising level moves
+        // further with the faster time, a falling one less, and the rounded
+        // products keep that order, so the larger (or smaller) is exactly the
+        // one the direction picks.
+        const auto follow = [attack, release, attackIsFaster = attack <= release] (float& level, float sample)
         {
             const auto input = std::abs (sample);
-            level = input + (input > level ? attack : release) * (level - input);
+            const auto difference = level - input;
+            const auto attacked = input + attack * difference;
+            const auto released = input + release * difference;
+            level = attackIsFaster ? std::max (attacked, released) : std::min (attacked, released);
             return level;
         };
 
+        // The levels are locals through the loop: as members they could share
+        // memory with the samples, and each sample would wait on a store.
         const auto* left = buffer.getReadPointer (0, start);
+        auto leftLevel = envelope[0];
         if (numChannels == 2)
         {
             const auto* right = buffer.getReadPointer (1, start);
+            auto rightLevel = envelope[1];
             for (int i = 0; i < length; ++i)
             {
-                levels[0][i] = follow (envelope[0], left[i]);
-                levels[1][i] = follow (envelope[1], right[i]);
+                levels[0][i] = follow (leftLevel, left[i]);
+                levels[1][i] = follow (rightLevel, right[i]);
             }
+            envelope[1] = rightLevel;
         }
         else
         {
             for (int i = 0; i < length; ++i)
-                levels[0][i] = follow (envelope[0], left[i]);
+                levels[0][i] = follow (leftLevel, left[i]);
         }
+        envelope[0] = leftLevel;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {

@@ -28,12 +28,9 @@ namespace
     }
 }
 
-TEST (Lanes, ExpLogAndPowerAreWithinAFewFloatRoundings)
+TEST (Lanes, ExpAndPowerAreWithinAFewFloatRoundings)
 {
     EXPECT_LT (worstRoundings (expLanes, [] (double x) { return std::exp (x); }, -80.0f, 80.0f, 0.00731f), 2.0f);
-    EXPECT_LT (worstRoundings (logLanes, [] (double x) { return std::log (x); }, 1e-6f, 0.9f, 1.3e-5f), 2.0f);
-    EXPECT_LT (worstRoundings (logLanes, [] (double x) { return std::log (x); }, 1.1f, 1e5f, 0.917f), 2.0f);
-    EXPECT_LT (worstRoundings (logLanes, [] (double x) { return std::log (x); }, 0.9f, 1.1f, 1.1e-6f), 2.0f);
 
     // The glue compressor's use: levels up to 40 dB over the threshold, powers between -0.8 and 0;
     // the logarithm's own rounding, scaled by the power, adds to the exponential's.
@@ -45,7 +42,7 @@ TEST (Lanes, ExpLogAndPowerAreWithinAFewFloatRoundings)
     }
 
     EXPECT_EQ (fastExp (0.0f), 1.0f);
-    EXPECT_EQ (logLanes (broadcast (1.0f))[2], 0.0f);
+    EXPECT_EQ (powLanes (broadcast (1.0f), -0.5f)[2], 1.0f);
 }
 
 TEST (Lanes, SineIsWithinTwoFloatRoundingsOfOne)

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-// The approximations the stages use in place of libm: exp, log and pow on
-// four lanes, exp on one value, tanh and sin. Each is within a few float
+// The approximations the stages use in place of libm: exp and pow on four
+// lanes, exp on one value, tanh and sin. Each is within a few float
 // roundings at a fraction of libm's cost.
 
 // e^x to about one float rounding: 2^n by the exponent bits times a short
@@ -36,43 +36,37 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     return series * (FloatLanes) scaleBits;
 }
 
-// ln x for positive, normal, finite x, to about one float rounding: the
-// exponent from the bits and a series for the mantissa around 1.
-inline FloatLanes logLanes (FloatLanes x) noexcept
-{
-    constexpr float sqrtHalf = 0.707106781186547524f;
-    constexpr float ln2High = 0.693359375f, ln2Low = -2.12194440e-4f;
-
-    const auto bits = (IntLanes) x;
-    auto exponent = ((bits >> 23) & 0xff) - 126;
-    const auto mantissa = (FloatLanes) ((bits & 0x007fffff) | 0x3f000000);   // in [0.5, 1)
-
-    // Centre the mantissa on 1: below sqrt(1/2) it is doubled and the exponent lowered.
-    const auto low = mantissa < sqrtHalf;
-    exponent = exponent + low;
-    const auto m = low ? (mantissa + mantissa) - 1.0f : mantissa - 1.0f;
-    const auto e = __builtin_convertvector (exponent, FloatLanes);
-
-    const auto m2 = m * m;
-    auto series = 7.0376836292e-2f * m - 1.1514610310e-1f;
-    series = series * m + 1.1676998740e-1f;
-    series = series * m - 1.2420140846e-1f;
-    series = series * m + 1.4249322787e-1f;
-    series = series * m - 1.6668057665e-1f;
-    series = series * m + 2.0000714765e-1f;
-    series = series * m - 2.4999993993e-1f;
-    series = series * m + 3.3333331174e-1f;
-    series = series * m * m2;
-
-    series = series + e * ln2Low;
-    series = series - 0.5f * m2;
-    return (m + series) + e * ln2High;
-}
-
-// base^power for positive, normal, finite bases and moderate results.
+// base^power for bases from 1 to a few hundred and powers between -1 and 0
+// (the glue compressor's gains), as 2^(power log2 base): the logarithm from
+// the exponent bits and the mantissa centred on 1, through s = (m - 1) / (m + 1),
+// in which it is an odd series that three terms in s^2 give to 4e-10; 2^x
+// from its whole part by the exponent bits and a polynomial on [-1/2, 1/2]
+// (within 3e-9). What remains is float rounding.
 inline FloatLanes powLanes (FloatLanes base, float power) noexcept
 {
-    return expLanes (power * logLanes (base));
+    constexpr std::int32_t sqrtHalfBits = 0x3f3504f3;
+    constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
+
+    // base = 2^exponent m, with m in [sqrt(1/2), sqrt(2)).
+    const auto bits = (IntLanes) base;
+    const auto exponent = (bits - sqrtHalfBits) >> 23;
+    const auto m = (FloatLanes) (bits - (exponent << 23));
+    const auto s = (m - 1.0f) / (m + 1.0f);
+    const auto s2 = s * s;
+    const auto log2m = s * (2.885390079803f + s2 * (9.617988388022e-1f + s2 * (5.767151860174e-1f + s2 * 4.317176974421e-1f)));
+    const auto x = power * (__builtin_convertvector (exponent, FloatLanes) + log2m);
+
+    const auto whole = (x + roundingShift) - roundingShift;
+    const auto f = x - whole;
+    auto series = 1.546144469563e-4f * f + 1.340042817742e-3f;
+    series = series * f + 9.618056678532e-3f;
+    series = series * f + 5.550327226671e-2f;
+    series = series * f + 2.402265092229e-1f;
+    series = series * f + 6.931472067028e-1f;
+    series = series * f + 1.0f;
+
+    const auto scaleBits = (__builtin_convertvector (whole, IntLanes) + 127) << 23;
+    return series * (FloatLanes) scaleBits;
 }
 
 // e^x for one value, by the lanes' arithmetic: the same result as in a lane.

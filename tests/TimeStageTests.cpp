@@ -175,10 +175,14 @@ TEST (CharacterEcho, LineFreezesWhileTheCharacterHasNoEcho)
     EXPECT_LT (echoEnergyAfterReturn (false), 1e-9);
 }
 
-TEST (MotionChorus, SoundsExactlyLikeJuceChorus)
+TEST (MotionChorus, SoundsLikeJuceChorusToFloatRounding)
 {
     // Stereo and mono through setting changes that glide, and a second
     // prepare for a larger block in the middle, as the block driver does.
+    // The LFO's sine is the project's own, within two float roundings of
+    // std::sin: a delay may differ by a rounding, which moves a bright
+    // signal by about 1e-6 (a depth or rate off by a hundredth moves it by
+    // far more than the bound).
     for (const int channels : { 2, 1 })
     {
         MotionChorus ours;
@@ -208,7 +212,7 @@ TEST (MotionChorus, SoundsExactlyLikeJuceChorus)
             reference.process (juce::dsp::ProcessContextReplacing<float> (referenceBlock));
         });
         EXPECT_GT (drift.largest, 0.1f);
-        EXPECT_LT (drift.largestDifference, 1e-6f) << channels << " channels";
+        EXPECT_LT (drift.largestDifference, 1e-5f) << channels << " channels";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "MotionChorus.h"
 
+#include "FastMath.h"
 #include "Glide.h"
 
 
@@ -30,8 +31,10 @@ void MotionChorus::prepare (const juce::dsp::ProcessSpec& spec)
     lineSize = std::max (4, longestDelay + 2);
     line.setSize (maxChannels, lineSize);
 
+    // Whole groups of four lanes for the LFO, past the block's end if need be.
+    const auto paddedBlockSize = ((size_t) spec.maximumBlockSize + 3) / 4 * 4;
     for (auto* values : { &delaysInSamples, &blockFrequency, &blockDepth, &blockDry, &blockWet, &blockFeedback[0], &blockFeedback[1] })
-        values->assign ((size_t) spec.maximumBlockSize, 0.0f);
+        values->assign (paddedBlockSize, 0.0f);
 
     // Everything starts at the last settings, then the feedback glides to its resting value.
     setTargets (current);
@@ -76,18 +79,24 @@ void MotionChorus::computeDelays (int numSamples) noexcept
     nextGlideValues (frequency, blockFrequency.data(), numSamples);
     nextGlideValues (lfoDepth, blockDepth.data(), numSamples);
 
+    // The phases first, each from the one before; then the sine and the
+    // delay four samples at a time, into the same array.
+    auto* delays = delaysInSamples.data();
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto read = phase;
-        auto next = read + phaseIncrementPerHz * blockFrequency[(size_t) i];
+        delays[i] = phase;
+        auto next = phase + phaseIncrementPerHz * blockFrequency[(size_t) i];
         while (next >= twoPi)
             next -= twoPi;
         phase = next;
+    }
 
-        const auto lfo = std::sin (read - pi) * blockDepth[(size_t) i];
-
-        const auto delayMs = std::max (1.0f, maximumModulationMs * lfo + centreDelayMs);
-        delaysInSamples[(size_t) i] = (float) (delayMs * sampleRate / 1000.0);
+    const auto samplesPerMs = (float) (sampleRate / 1000.0);
+    for (int i = 0; i < numSamples; i += 4)
+    {
+        const auto lfo = fastSin (loadLanes (delays + i) - pi) * loadLanes (blockDepth.data() + i);
+        const auto delayMs = maxLanes (broadcast (1.0f), maximumModulationMs * lfo + centreDelayMs);
+        storeLanes (delays + i, delayMs * samplesPerMs);
     }
 }
 

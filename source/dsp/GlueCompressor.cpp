@@ -33,7 +33,7 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
 
     // Levels of a run first, both channels' ballistics side by side (each
     // waits for its own previous level, not for the other's), then the gains
-    // four at a time; a short run's last lanes are padded with silence (gain 1).
+    // in lanes; a short run's last lanes are padded with silence (gain 1).
     constexpr int runLength = 64;
     alignas (16) float levels[2][runLength], gains[runLength];
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
@@ -45,7 +45,7 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
         const auto length = std::min (runLength, buffer.getNumSamples() - start);
 
         for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = length; i % 4 != 0; ++i)
+            for (int i = length; i % 8 != 0; ++i)
                 levels[channel][i] = 0.0f;
 
         // Peak ballistics: rising levels follow with the attack, falling ones
@@ -88,11 +88,13 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            for (int i = 0; i < length; i += 4)
-            {
-                const auto four = loadLanes (levels[channel] + i);
-                storeLanes (gains + i, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
-            }
+            // Eight at a time: two groups whose long chains overlap.
+            for (int i = 0; i < length; i += 8)
+                for (int group = i; group < i + 8; group += 4)
+                {
+                    const auto four = loadLanes (levels[channel] + group);
+                    storeLanes (gains + group, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
+                }
 
             auto* run = buffer.getWritePointer (channel, start);
             for (int i = 0; i < length; ++i)

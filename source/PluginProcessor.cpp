@@ -14,9 +14,9 @@ namespace
         {
             auto* samples = buffer.getWritePointer (channel);
 
+            // Every sample stored, changed or not: a loop without a branch runs in lanes.
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+                samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
         }
     }
 }

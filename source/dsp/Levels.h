@@ -15,15 +15,15 @@ inline float channelRms (const juce::AudioBuffer<float>& buffer, int channel) no
 
     const auto* samples = buffer.getReadPointer (channel);
 
-    // Four running sums: one would make every addition wait for the one before.
-    double sums[4] {};
+    // Eight running sums (four pairs of lanes): one would make every addition wait for the one before.
+    double sums[8] {};
     int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        for (int k = 0; k < 4; ++k)
+    for (; i + 8 <= numSamples; i += 8)
+        for (int k = 0; k < 8; ++k)
             sums[k] += (double) samples[i + k] * (double) samples[i + k];
     for (; i < numSamples; ++i)
         sums[0] += (double) samples[i] * (double) samples[i];
 
-    const auto sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    const auto sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
     return (float) std::sqrt (sum / numSamples);
 }

@@ -4,6 +4,28 @@
 
 #include <cmath>
 
+namespace
+{
+    // A gain moving in a straight line over the block, every channel, as
+    // juce::AudioBuffer::applyGainRamp does. Each sample's gain is worked out
+    // from its index rather than added up from the one before, so that the
+    // samples go in lanes; a gain that stays the same is one product (none at 1).
+    void applyGainRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain) noexcept
+    {
+        const auto numSamples = buffer.getNumSamples();
+        if (numSamples == 0 || (juce::exactlyEqual (startGain, 1.0f) && juce::exactlyEqual (endGain, 1.0f)))
+            return;
+
+        const auto increment = (endGain - startGain) / (float) numSamples;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] *= startGain + increment * (float) i;
+        }
+    }
+}
+
 float StereoWidth::sideFor (const BlockValues& v) noexcept
 {
     float factor = 1.0f;
@@ -67,8 +89,7 @@ void LoudnessMatch::process (juce::AudioBuffer<float>& buffer, const juce::Audio
     const auto target = dryLevel > 0.0015f ? targetGain (dryLevel, levelOf (buffer)) : 1.0f;
     const auto next = 0.72f * loudnessGain + 0.28f * target;
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), loudnessGain, next);
+    applyGainRamp (buffer, loudnessGain, next);
 
     loudnessGain = next;
 }
@@ -93,8 +114,7 @@ void OutputGain::process (juce::AudioBuffer<float>& buffer, float gainDb) noexce
 {
     const auto target = std::pow (10.0f, gainDb / 20.0f);
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), outputGainLinear, target);
+    applyGainRamp (buffer, outputGainLinear, target);
 
     outputGainLinear = target;
 }

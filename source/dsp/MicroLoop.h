@@ -80,7 +80,9 @@ public:
     // the ramp's fade gain, sin (microRamp pi / 2).
     const SampleValues& sampleValues (const Settings&, float microRamp, float microGain, int captureSize) noexcept;
     // Returns the channel's output and writes part of it back into the capture ring.
-    float processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v, Cloud& cloud,
+    // Always inlined: called, it would take the cloud's state through memory,
+    // and each sample's feedback would wait on a store as well.
+    forcedinline float processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v, Cloud& cloud,
                           float* capture, int captureSize, int captureWriteIndex) const noexcept
     {
         if (! v.active)

@@ -17,8 +17,7 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
     constexpr float ln2High = 0.693359375f, ln2Low = -2.12194440e-4f;
     constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
 
-    x = x < -87.0f ? broadcast (-87.0f) : x;
-    x = x > 88.0f ? broadcast (88.0f) : x;
+    x = minLanes (maxLanes (x, broadcast (-87.0f)), broadcast (88.0f));
 
     const auto n = (x * log2e + roundingShift) - roundingShift;
     auto r = x - n * ln2High;

@@ -109,9 +109,13 @@ struct RingLanes
 
 inline bool anyLane (IntLanes mask) noexcept
 {
+   #if defined (__SSE__)
+    return __builtin_ia32_movmskps ((FloatLanes) mask) != 0;   // the lanes' sign bits, one instruction
+   #else
     std::uint64_t halves[2];
     std::memcpy (halves, &mask, sizeof (halves));
     return (halves[0] | halves[1]) != 0;
+   #endif
 }
 
 inline FloatLanes wrapLanes (FloatLanes q, float length) noexcept
@@ -131,6 +135,15 @@ inline RingLanes locateLanes (int size, FloatLanes q) noexcept
     auto index = whole < 0 ? IntLanes {} : whole;
     index = index < size ? index : IntLanes {} + (size - 1);
     return { index, q - __builtin_convertvector (whole, FloatLanes) };
+}
+
+// locateLanes for positions known to lie in 0..2 size, such as a point read
+// forward from a loop's start: at most one wrap, and no index to hold inside.
+inline RingLanes locateForwardLanes (int size, FloatLanes q) noexcept
+{
+    q = q >= (float) size ? q - (float) size : q;
+    const auto whole = __builtin_convertvector (q, IntLanes);
+    return { whole, q - __builtin_convertvector (whole, FloatLanes) };
 }
 
 inline FloatLanes readLanes (const float* ring, const RingLanes& points) noexcept

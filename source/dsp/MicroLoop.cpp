@@ -224,8 +224,9 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     }
 
     const auto tapRead = o * loadLanes (cloudTapRatio) + loadLanes (cloudTapOffset);
-    v.tapPoints[0] = locateLanes (captureSize, wrapLanes (tapRead, length) + start);
-    v.tapPoints[1] = locateLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
+    // Wrapped into the loop, the taps lie forward of its start.
+    v.tapPoints[0] = locateForwardLanes (captureSize, wrapLanes (tapRead, length) + start);
+    v.tapPoints[1] = locateForwardLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
 }
 
 void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept

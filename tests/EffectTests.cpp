@@ -141,6 +141,17 @@ TEST (SpecialEffects, RingReadsInterpolateAcrossTheSeamAndLanesMatchSingleReads)
         for (int lane = 0; lane < 4; ++lane)
             EXPECT_EQ (lanes[lane], readRing (ring, size, q[lane])) << q[lane];
     }
+
+    // Positions forward of a point in the ring, up to two lengths on, by the short form.
+    for (const FloatLanes q : { FloatLanes { 0.0f, 0.5f, 7.999f, 8.0f }, FloatLanes { 8.25f, 12.0f, 15.5f, 15.9999f } })
+    {
+        const auto general = locateLanes (size, q), forward = locateForwardLanes (size, q);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            EXPECT_EQ (forward.index[lane], general.index[lane]) << q[lane];
+            EXPECT_EQ (forward.fraction[lane], general.fraction[lane]) << q[lane];
+        }
+    }
 }
 
 TEST (SpecialEffects, GrainLengthAtItsExtremes)

@@ -9,23 +9,23 @@ namespace
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
     constexpr float tapScale[4] { 0.72f, 0.82f, 0.92f, 1.02f };
     constexpr float rightTapShift[4] { 0.016f, 0.028f, 0.04f, 0.052f };
-    constexpr float layerSpeed[3] { 0.5f, 2.0f, 4.0f };
+    // The loop's own speed and its three layers'.
+    constexpr float loopReadSpeed[4] { 1.0f, 0.5f, 2.0f, 4.0f };
     // The cloud's share of the output shrinks with each layer the loop plays:
     // 1.62 / (1 + 0.24 layers), per number of layers.
     constexpr float cloudTailScale[4] { MicroLoop::cloudPeak, MicroLoop::cloudPeak / 1.24f, MicroLoop::cloudPeak / 1.48f,
                                         MicroLoop::cloudPeak / 1.72f };
 
-    // std::fmod (q, length) for a whole-number length and a q a few lengths
-    // long at most: each subtraction is exact, so the result is fmod's, without
-    // the library call.
-    float remainderOf (float q, float length) noexcept
+    // std::fmod (q, length) lane by lane, for a whole-number length and a q a
+    // few lengths long at most: each subtraction is exact, so the result is
+    // fmod's, without the library call.
+    FloatLanes remainderLanes (FloatLanes q, float length) noexcept
     {
-        if (q < 0.0f)
-            return -remainderOf (-q, length);
-
-        while (q >= length)
-            q -= length;
-        return q;
+        const auto negative = q < 0.0f;
+        auto magnitude = negative ? -q : q;
+        while (anyLane (magnitude >= length))
+            magnitude = magnitude >= length ? magnitude - length : magnitude;
+        return negative ? -magnitude : magnitude;
     }
 }
 
@@ -94,12 +94,14 @@ void MicroLoop::reset() noexcept
     loopStereoOffset = 0.0f;
     std::fill (std::begin (cloudTapOffset), std::end (cloudTapOffset), 0.0f);
     cloudState = {};
+    ahead.loop = -1;
 }
 
 void MicroLoop::drawNextLoop (const Settings& s, juce::Random& random, double sampleRate,
                               int captureWriteIndex, int captureSize) noexcept
 {
     const auto c = s.micC;
+    ++loopsDrawn;
 
     if (loopLength >= 1)
     {
@@ -187,46 +189,86 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
 {
     // Both channels read at these points; only the right one's cloud taps lie elsewhere.
     auto& v = current;
+    v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
+
+    // The points of this sample, if the last four worked out cover it: the
+    // same loop, and the loop and its fade moved on since by one a sample.
+    auto k = loopPosition - ahead.firstPosition;
+    if (ahead.loop != loopsDrawn || ahead.workingLength != v.workingLength || k < 0 || k >= 4
+        || (v.fading && loopFadePosition - ahead.firstFadePosition != k))
+    {
+        workOutPointsAhead (captureSize);
+        k = 0;
+    }
+
+    const auto pointAt = [k] (const RingLanes& lanes) { return RingPoint { lanes.index[k], lanes.fraction[k] }; };
+    v.mainPoint = pointAt (ahead.loopReads[0]);
+    for (int layer = 0; layer < 3; ++layer)
+        v.layerPoint[layer] = pointAt (ahead.loopReads[layer + 1]);
+    v.stereoPoint = pointAt (ahead.stereo);
+
+    if (v.fading)
+    {
+        v.fadePoint = pointAt (ahead.fade);
+        v.fadeIn = ahead.fadeIn[k];
+        v.fadeOut = ahead.fadeOut[k];
+    }
+
+    v.tapPoints[0] = ahead.taps[k][0];
+    v.tapPoints[1] = ahead.taps[k][1];
+}
+
+void MicroLoop::workOutPointsAhead (int captureSize) noexcept
+{
+    const auto& v = current;
     const auto length = (float) v.workingLength;
     const auto start = (float) loopStart;
-    const auto inLoop = [captureSize, start] (float q) { return locateInRing (captureSize, q + start); };
+    const FloatLanes steps { 0.0f, 1.0f, 2.0f, 3.0f };
+    const auto positions = (float) loopPosition + steps;   // whole numbers: exact
 
-    auto o = remainderOf (loopRatio * (float) loopPosition, length);
+    ahead.loop = loopsDrawn;
+    ahead.firstPosition = loopPosition;
+    ahead.firstFadePosition = loopFadePosition;
+    ahead.workingLength = v.workingLength;
+
+    auto o = remainderLanes (loopRatio * positions, length);
     if (loopReversed)
         o = (length - 1.0f) - o;
 
-    // The loop's own read and its three layers' side by side, lane by lane
-    // the same sums as one at a time (a reversed read a hair below zero is
-    // left as it is by both, and wrapped into the ring).
-    auto reads = o * FloatLanes { 1.0f, layerSpeed[0], layerSpeed[1], layerSpeed[2] };
-    while (anyLane (reads >= length))
-        reads = reads >= length ? reads - length : reads;
-    const auto points = locateLanes (captureSize, reads + start);
-    v.mainPoint = { points.index[0], points.fraction[0] };
-    for (int layer = 0; layer < 3; ++layer)
-        v.layerPoint[layer] = { points.index[layer + 1], points.fraction[layer + 1] };
+    // The loop's own read and its three layers' (a reversed read a hair
+    // below zero is left as it is, and wrapped into the ring).
+    for (int read = 0; read < 4; ++read)
+    {
+        auto reads = o * loopReadSpeed[read];
+        while (anyLane (reads >= length))
+            reads = reads >= length ? reads - length : reads;
+        ahead.loopReads[read] = locateLanes (captureSize, reads + start);
+    }
 
-    v.stereoPoint = inLoop (remainderOf (o + loopStereoOffset * length + length, length));
+    ahead.stereo = locateLanes (captureSize, remainderLanes (o + loopStereoOffset * length + length, length) + start);
 
-    v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
     if (v.fading)
     {
         const auto previousLength = (float) previousLoop.length;
-        auto q = remainderOf ((float) loopPosition / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
+        auto q = remainderLanes (positions / std::max (length, 1.0f) * previousLength * previousLoop.ratio, previousLength);
         if (previousLoop.reversed)
             q = (previousLength - 1.0f) - q;
 
-        const auto theta = clamp01 ((float) loopFadePosition / (float) loopFadeLength) * halfPi;
-        v.fadePoint = locateInRing (captureSize, q + (float) previousLoop.start);
-        const auto sines = fastSin (FloatLanes { theta, halfPi - theta, 0.0f, 0.0f });
-        v.fadeIn = sines[0];
-        v.fadeOut = sines[1];   // cos theta
+        const auto share = ((float) loopFadePosition + steps) / (float) loopFadeLength;
+        const auto theta = (share < 0.0f ? broadcast (0.0f) : (share < 1.0f ? share : broadcast (1.0f))) * halfPi;
+        ahead.fade = locateLanes (captureSize, q + (float) previousLoop.start);
+        ahead.fadeIn = fastSin (theta);
+        ahead.fadeOut = fastSin (halfPi - theta);   // cos theta
     }
 
-    const auto tapRead = o * loadLanes (cloudTapRatio) + loadLanes (cloudTapOffset);
-    // Wrapped into the loop, the taps lie forward of its start.
-    v.tapPoints[0] = locateForwardLanes (captureSize, wrapLanes (tapRead, length) + start);
-    v.tapPoints[1] = locateForwardLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
+    // The cloud taps a sample at a time, the four taps side by side. Wrapped
+    // into the loop, they lie forward of its start.
+    for (int sample = 0; sample < 4; ++sample)
+    {
+        const auto tapRead = o[sample] * loadLanes (cloudTapRatio) + loadLanes (cloudTapOffset);
+        ahead.taps[sample][0] = locateForwardLanes (captureSize, wrapLanes (tapRead, length) + start);
+        ahead.taps[sample][1] = locateForwardLanes (captureSize, wrapLanes (tapRead + length * loadLanes (rightTapShift), length) + start);
+    }
 }
 
 void MicroLoop::clearWhenOff (bool switchOn, float microRamp) noexcept

@@ -163,6 +163,20 @@ public:
 private:
     void drawNextLoop (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize) noexcept;
     void addReadPositions (int captureSize) noexcept;
+    void workOutPointsAhead (int captureSize) noexcept;
+
+    // The read points of four samples of a loop in a row, worked out together
+    // (lane k: the k-th sample from firstPosition), each lane exactly what the
+    // sample alone would give; the cloud taps per sample, their lanes the taps.
+    struct PointsAhead
+    {
+        int loop = -1;   // the loop they were worked out for (loopsDrawn); -1: none
+        int firstPosition = 0, firstFadePosition = 0, workingLength = 0;
+        RingLanes loopReads[4] {};   // the loop's own, then its three layers'
+        RingLanes stereo {}, fade {};
+        FloatLanes fadeIn {}, fadeOut {};
+        RingLanes taps[4][2] {};   // per sample: left (or mono), right
+    };
 
     struct PreviousLoop { int start = 0, length = 0; float ratio = 1.0f; bool reversed = false; };
 
@@ -177,4 +191,6 @@ private:
     float cloudTapRatio[4] { 1.0f, 1.5f, 0.75f, 0.5f };
     Cloud cloudState;
     SampleValues current;
+    int loopsDrawn = 0;
+    PointsAhead ahead;
 };

@@ -8,6 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <vector>
+
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -78,19 +83,25 @@ namespace
         state.SetLabel ((characterNames[character] + "/Body, high quality, " + (fullEffort ? "effort 1" : "default")).toStdString());
     }
 
+    void setAllEffects (OrlaventAudioProcessor& processor, float amount)
+    {
+        for (const auto* id : { "reverseGrain", "glitch", "microLoop" })
+            testing_support::setPlain (processor, id, 1.0f);
+        for (const auto* id : { "reverseAmount", "glitchAmount", "microAmount" })
+            testing_support::setPlain (processor, id, amount);
+    }
+
+    void setMicroLoopAlone (OrlaventAudioProcessor& processor)
+    {
+        testing_support::setPlain (processor, "microLoop", 1.0f);
+        testing_support::setPlain (processor, "microAmount", 1.0f);
+    }
+
     // The default sound with reverse grain, glitch and micro loop all on, amounts in percent.
     void chainWithEffects (benchmark::State& state)
     {
         const auto amount = (float) state.range (0) / 100.0f;
-
-        runChain (state, [&] (OrlaventAudioProcessor& processor)
-        {
-            for (const auto* id : { "reverseGrain", "glitch", "microLoop" })
-                testing_support::setPlain (processor, id, 1.0f);
-            for (const auto* id : { "reverseAmount", "glitchAmount", "microAmount" })
-                testing_support::setPlain (processor, id, amount);
-        });
-
+        runChain (state, [&] (OrlaventAudioProcessor& processor) { setAllEffects (processor, amount); });
         state.SetLabel ("all effects at " + std::to_string (state.range (0)) + "%");
     }
 }
@@ -100,12 +111,72 @@ namespace
     // The micro loop alone at full amount, on the default sound.
     void chainWithMicroLoop (benchmark::State& state)
     {
-        runChain (state, [] (OrlaventAudioProcessor& processor)
-        {
-            testing_support::setPlain (processor, "microLoop", 1.0f);
-            testing_support::setPlain (processor, "microAmount", 1.0f);
-        });
+        runChain (state, setMicroLoopAlone);
         state.SetLabel ("micro loop at 100%");
+    }
+
+    // The chain's goals in units of JUCE's reverb, each block of the reverb
+    // timed right beside a block of the default sound, of all three effects
+    // at full amount and of the micro loop alone: a host whose load changes
+    // from one second to the next moves the four alike. Each counter is the
+    // median over the blocks of the block's ratio, so that a block the host
+    // interrupted does not count.
+    void chainInYardsticks (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::Reverb reverb;
+        reverb.setSampleRate (sampleRate);
+
+        std::array<OrlaventAudioProcessor, 3> chains;   // default, all effects, micro loop alone
+        setAllEffects (chains[1], 1.0f);
+        setMicroLoopAlone (chains[2]);
+        for (auto& processor : chains)
+        {
+            processor.seedRandom (5);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        juce::AudioBuffer<float> signal (2, blockSize * signalBlocks);
+        fillMusicLike (signal, sampleRate);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        int block = 0;
+        std::array<std::vector<double>, 3> ratios;
+
+        const auto timeOneBlock = [&] (auto&& process)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, signal, channel, block * blockSize, blockSize);
+            const auto start = std::chrono::steady_clock::now();
+            process();
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        };
+
+        for (auto _ : state)
+        {
+            const auto yardstick = timeOneBlock ([&] { reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize); });
+            std::array<double, 3> seconds;
+            for (size_t k = 0; k < chains.size(); ++k)
+                seconds[k] = timeOneBlock ([&] { chains[k].processBlock (buffer, midi); });
+
+            state.PauseTiming();
+            ratios[0].push_back (seconds[0] / yardstick);
+            ratios[1].push_back (seconds[1] / yardstick);
+            ratios[2].push_back ((seconds[2] - seconds[0]) / yardstick);
+            state.ResumeTiming();
+            block = (block + 1) % signalBlocks;
+        }
+
+        const auto median = [] (std::vector<double>& values)
+        {
+            std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+            return values[values.size() / 2];
+        };
+        state.counters["default"] = median (ratios[0]);
+        state.counters["allEffects"] = median (ratios[1]);
+        state.counters["microAboveDefault"] = median (ratios[2]);
+        state.SetLabel ("goals 1.0, 2.5 and 1.0");
     }
 
     // The yardstick: JUCE's reverb alone on the same blocks, so that the
@@ -221,6 +292,7 @@ BENCHMARK (chainHighQuality)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainWithEffects)->Arg (50)->Arg (100)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainWithMicroLoop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chainInYardsticks)->Unit (benchmark::kMicrosecond);
 BENCHMARK (shaperFoldedLines)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 44100, 48000, 96000 } })
     ->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -357,6 +357,39 @@ TEST (MicroLoop, NoCloudTailAtLowAmounts)
     }
 }
 
+TEST (MicroLoop, ALoopDrawnAfterAQuickRestartIsReadWhereItLies)
+{
+    // Switched off at the start of a loop and on again: the next loop starts
+    // at the same position (often with the same length) and must be read
+    // where it lies, not where the last one did. A fresh loop drawing the
+    // same one tells where that is.
+    EffectControls controls;
+    controls.microAmount = 1.0f;
+    const auto settings = MicroLoop::settingsFor (valuesFor (controls), 48000.0, 120.0, 96000);
+
+    for (juce::int64 seed = 1; seed <= 20; ++seed)
+    {
+        juce::Random random (seed);
+        MicroLoop restarted;
+        restarted.schedule (settings, random, 48000.0, 50000, 96000, 1.0f);
+        auto cloud = restarted.takeCloud();
+        restarted.advanceLoop (restarted.sampleValues (settings, 1.0f, 1.0f, 96000), 1.0f, cloud);
+        restarted.advanceLoop (restarted.sampleValues (settings, 0.0f, 0.0f, 96000), 0.0f, cloud);   // faded out: back to the start
+
+        auto twin = random;
+        MicroLoop fresh;
+        restarted.schedule (settings, random, 48000.0, 60000, 96000, 1.0f);
+        fresh.schedule (settings, twin, 48000.0, 60000, 96000, 1.0f);
+
+        const auto heard = restarted.sampleValues (settings, 1.0f, 1.0f, 96000);
+        const auto expected = fresh.sampleValues (settings, 1.0f, 1.0f, 96000);
+        EXPECT_EQ (heard.mainPoint.index, expected.mainPoint.index) << seed;
+        EXPECT_EQ (heard.stereoPoint.index, expected.stereoPoint.index) << seed;
+        for (int tap = 0; tap < 4; ++tap)
+            EXPECT_EQ (heard.tapPoints[0].index[tap], expected.tapPoints[0].index[tap]) << seed << ", tap " << tap;
+    }
+}
+
 TEST (MicroLoop, SilentFirstPassIsHeardFromTheSecondPass)
 {
     EffectControls controls;

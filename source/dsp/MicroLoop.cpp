@@ -192,10 +192,9 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
 
     // The points of this sample, if the last four worked out cover it: the
-    // same loop, and the loop and its fade moved on since by one a sample.
+    // same loop, moved on since by one a sample (its fade moves with it).
     auto k = loopPosition - ahead.firstPosition;
-    if (ahead.loop != loopsDrawn || ahead.workingLength != v.workingLength || k < 0 || k >= 4
-        || (v.fading && loopFadePosition - ahead.firstFadePosition != k))
+    if (ahead.loop != loopsDrawn || ahead.workingLength != v.workingLength || k < 0 || k >= 4)
     {
         workOutPointsAhead (captureSize);
         k = 0;
@@ -228,7 +227,6 @@ void MicroLoop::workOutPointsAhead (int captureSize) noexcept
 
     ahead.loop = loopsDrawn;
     ahead.firstPosition = loopPosition;
-    ahead.firstFadePosition = loopFadePosition;
     ahead.workingLength = v.workingLength;
 
     auto o = remainderLanes (loopRatio * positions, length);

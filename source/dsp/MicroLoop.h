@@ -171,7 +171,7 @@ private:
     struct PointsAhead
     {
         int loop = -1;   // the loop they were worked out for (loopsDrawn); -1: none
-        int firstPosition = 0, firstFadePosition = 0, workingLength = 0;
+        int firstPosition = 0, workingLength = 0;
         RingLanes loopReads[4] {};   // the loop's own, then its three layers'
         RingLanes stereo {}, fade {};
         FloatLanes fadeIn {}, fadeOut {};

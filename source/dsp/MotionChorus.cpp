@@ -3,6 +3,8 @@
 #include "FastMath.h"
 #include "Glide.h"
 
+#include <cstring>
+
 
 MotionChorus::Settings MotionChorus::settingsFor (const BlockValues& v) noexcept
 {
@@ -33,8 +35,9 @@ void MotionChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Whole groups of four lanes for the LFO, past the block's end if need be.
     const auto paddedBlockSize = ((size_t) spec.maximumBlockSize + 3) / 4 * 4;
-    for (auto* values : { &delaysInSamples, &blockFrequency, &blockDepth, &blockDry, &blockWet, &blockFeedback[0], &blockFeedback[1] })
+    for (auto* values : { &delayFractions, &blockFrequency, &blockDepth, &blockDry, &blockWet, &blockFeedback[0], &blockFeedback[1] })
         values->assign (paddedBlockSize, 0.0f);
+    delayWholes.assign (paddedBlockSize, 0);
 
     // Everything starts at the last settings, then the feedback glides to its resting value.
     setTargets (current);
@@ -80,11 +83,11 @@ void MotionChorus::computeDelays (int numSamples) noexcept
     nextGlideValues (lfoDepth, blockDepth.data(), numSamples);
 
     // The phases first, each from the one before; then the sine and the
-    // delay four samples at a time, into the same array.
-    auto* delays = delaysInSamples.data();
+    // delay four samples at a time (the phases kept where the fractions go).
+    auto* fractions = delayFractions.data();
     for (int i = 0; i < numSamples; ++i)
     {
-        delays[i] = phase;
+        fractions[i] = phase;
         auto next = phase + phaseIncrementPerHz * blockFrequency[(size_t) i];
         while (next >= twoPi)
             next -= twoPi;
@@ -92,11 +95,15 @@ void MotionChorus::computeDelays (int numSamples) noexcept
     }
 
     const auto samplesPerMs = (float) (sampleRate / 1000.0);
+    const auto longest = broadcast ((float) (lineSize - 2));
     for (int i = 0; i < numSamples; i += 4)
     {
-        const auto lfo = fastSin (loadLanes (delays + i) - pi) * loadLanes (blockDepth.data() + i);
+        const auto lfo = fastSin (loadLanes (fractions + i) - pi) * loadLanes (blockDepth.data() + i);
         const auto delayMs = maxLanes (broadcast (1.0f), maximumModulationMs * lfo + centreDelayMs);
-        storeLanes (delays + i, delayMs * samplesPerMs);
+        const auto delay = minLanes (maxLanes (delayMs * samplesPerMs, broadcast (0.0f)), longest);
+        const auto whole = __builtin_convertvector (delay, IntLanes);   // the floor, as the delay is never negative
+        std::memcpy (delayWholes.data() + i, &whole, sizeof (whole));
+        storeLanes (fractions + i, delay - __builtin_convertvector (whole, FloatLanes));
     }
 }
 
@@ -142,9 +149,8 @@ void MotionChorus::processChannels (juce::AudioBuffer<float>& buffer, int numSam
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto delay = juce::jlimit (0.0f, (float) (size - 2), delaysInSamples[(size_t) i]);
-        const auto whole = (int) delay;   // the floor, as the delay is never negative
-        const auto fraction = delay - (float) whole;
+        const auto whole = delayWholes[(size_t) i];
+        const auto fraction = delayFractions[(size_t) i];
 
         auto first = newest + whole;
         auto second = first + 1;

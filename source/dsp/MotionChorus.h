@@ -40,8 +40,9 @@ private:
     float phase = 0.0f, phaseIncrementPerHz = 0.0f;
     juce::LinearSmoothedValue<float> frequency { 440.0f }, lfoDepth;
 
-    // Per block: each sample's delay and glided gains.
-    std::vector<float> delaysInSamples, blockFrequency, blockDepth, blockDry, blockWet;
+    // Per block: each sample's delay (whole samples and fraction) and glided gains.
+    std::vector<int> delayWholes;
+    std::vector<float> delayFractions, blockFrequency, blockDepth, blockDry, blockWet;
     std::array<std::vector<float>, maxChannels> blockFeedback;
 
     // The delay line: the newest sample of each channel sits at position, older ones above it.

@@ -121,6 +121,10 @@ void OutputGain::process (juce::AudioBuffer<float>& buffer, float gainDb) noexce
 
 void DryWetMix::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry, float mix) noexcept
 {
+    // All wet (the default): the block stays as it is.
+    if (juce::exactlyEqual (mix, 1.0f))
+        return;
+
     const auto numChannels = std::min (buffer.getNumChannels(), dry.getNumChannels());
     const auto numSamples = std::min (buffer.getNumSamples(), dry.getNumSamples());
 

@@ -50,16 +50,17 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
 
         // Peak ballistics: rising levels follow with the attack, falling ones
         // with the release. Both are worked out and the right one kept without
-        // a branch, which the sound would mispredict: a rising level moves
-        // further with the faster time, a falling one less, and the rounded
-        // products keep that order, so the larger (or smaller) is exactly the
-        // one the direction picks.
+        // a branch, which the sound would mispredict: level' - input is the
+        // time's coefficient times level - input, so a rising level moves
+        // further with the faster time, a falling one less, and the larger
+        // (or smaller) is the one the direction picks. Each is one product and
+        // one sum on the level before (JUCE's form, input + c (level - input),
+        // waits on three), which every sample waits on.
         const auto follow = [attack, release, attackIsFaster = attack <= release] (float& level, float sample)
         {
             const auto input = std::abs (sample);
-            const auto difference = level - input;
-            const auto attacked = input + attack * difference;
-            const auto released = input + release * difference;
+            const auto attacked = attack * level + (1.0f - attack) * input;
+            const auto released = release * level + (1.0f - release) * input;
             level = attackIsFaster ? std::max (attacked, released) : std::min (attacked, released);
             return level;
         };

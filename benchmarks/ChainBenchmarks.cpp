@@ -19,6 +19,24 @@ namespace
     constexpr int blockSize = 512;
     constexpr int signalBlocks = 64;
 
+    // A few seconds of signal prepared up front, replayed block by block.
+    struct ReplayedSignal
+    {
+        ReplayedSignal() { fillMusicLike (signal, sampleRate); }
+
+        // The block to process next, in `buffer`.
+        juce::AudioBuffer<float>& next()
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, signal, channel, block * blockSize, blockSize);
+            block = (block + 1) % signalBlocks;
+            return buffer;
+        }
+
+        juce::AudioBuffer<float> signal { 2, blockSize * signalBlocks }, buffer { 2, blockSize };
+        int block = 0;
+    };
+
     template <typename Setup>
     void runChain (benchmark::State& state, Setup&& setup)
     {
@@ -28,20 +46,14 @@ namespace
         setup (processor);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        // A few seconds of signal prepared up front, replayed block by block.
-        juce::AudioBuffer<float> signal (2, blockSize * signalBlocks);
-        fillMusicLike (signal, sampleRate);
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        ReplayedSignal replayed;
         juce::MidiBuffer midi;
-        int block = 0;
 
         for (auto _ : state)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, signal, channel, block * blockSize, blockSize);
+            auto& buffer = replayed.next();
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            block = (block + 1) % signalBlocks;
         }
 
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
@@ -136,17 +148,15 @@ namespace
             processor.prepareToPlay (sampleRate, blockSize);
         }
 
-        juce::AudioBuffer<float> signal (2, blockSize * signalBlocks);
-        fillMusicLike (signal, sampleRate);
+        // Each of the four hears the same block of the signal.
+        ReplayedSignal replayed;
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        int block = 0;
         std::array<std::vector<double>, 3> ratios;
 
-        const auto timeOneBlock = [&] (auto&& process)
+        const auto timeOneBlock = [&buffer] (const juce::AudioBuffer<float>& block, auto&& process)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, signal, channel, block * blockSize, blockSize);
+            buffer.makeCopyOf (block, true);
             const auto start = std::chrono::steady_clock::now();
             process();
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -155,17 +165,17 @@ namespace
 
         for (auto _ : state)
         {
-            const auto yardstick = timeOneBlock ([&] { reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize); });
+            const auto& block = replayed.next();
+            const auto yardstick = timeOneBlock (block, [&] { reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize); });
             std::array<double, 3> seconds;
             for (size_t k = 0; k < chains.size(); ++k)
-                seconds[k] = timeOneBlock ([&] { chains[k].processBlock (buffer, midi); });
+                seconds[k] = timeOneBlock (block, [&] { chains[k].processBlock (buffer, midi); });
 
             state.PauseTiming();
             ratios[0].push_back (seconds[0] / yardstick);
             ratios[1].push_back (seconds[1] / yardstick);
             ratios[2].push_back ((seconds[2] - seconds[0]) / yardstick);
             state.ResumeTiming();
-            block = (block + 1) % signalBlocks;
         }
 
         const auto median = [] (std::vector<double>& values)
@@ -186,18 +196,13 @@ namespace
     {
         juce::Reverb reverb;
         reverb.setSampleRate (sampleRate);
-        juce::AudioBuffer<float> signal (2, blockSize * signalBlocks);
-        fillMusicLike (signal, sampleRate);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        int block = 0;
+        ReplayedSignal replayed;
 
         for (auto _ : state)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, signal, channel, block * blockSize, blockSize);
+            auto& buffer = replayed.next();
             reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            block = (block + 1) % signalBlocks;
         }
 
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,

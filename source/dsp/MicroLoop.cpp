@@ -94,14 +94,14 @@ void MicroLoop::reset() noexcept
     loopStereoOffset = 0.0f;
     std::fill (std::begin (cloudTapOffset), std::end (cloudTapOffset), 0.0f);
     cloudState = {};
-    ahead.loop = -1;
+    ahead.valid = false;
 }
 
 void MicroLoop::drawNextLoop (const Settings& s, juce::Random& random, double sampleRate,
                               int captureWriteIndex, int captureSize) noexcept
 {
     const auto c = s.micC;
-    ++loopsDrawn;
+    ahead.valid = false;
 
     if (loopLength >= 1)
     {
@@ -194,7 +194,7 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     // The points of this sample, if the last four worked out cover it: the
     // same loop, moved on since by one a sample (its fade moves with it).
     auto k = loopPosition - ahead.firstPosition;
-    if (ahead.loop != loopsDrawn || ahead.workingLength != v.workingLength || k < 0 || k >= 4)
+    if (! ahead.valid || ahead.workingLength != v.workingLength || k < 0 || k >= 4)
     {
         workOutPointsAhead (captureSize);
         k = 0;
@@ -225,7 +225,7 @@ void MicroLoop::workOutPointsAhead (int captureSize) noexcept
     const FloatLanes steps { 0.0f, 1.0f, 2.0f, 3.0f };
     const auto positions = (float) loopPosition + steps;   // whole numbers: exact
 
-    ahead.loop = loopsDrawn;
+    ahead.valid = true;
     ahead.firstPosition = loopPosition;
     ahead.workingLength = v.workingLength;
 

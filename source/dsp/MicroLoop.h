@@ -83,7 +83,7 @@ public:
     // Always inlined: called, it would take the cloud's state through memory,
     // and each sample's feedback would wait on a store as well.
     forcedinline float processChannel (int channel, bool stereo, float x, float y, const Settings& s, const SampleValues& v, Cloud& cloud,
-                          float* capture, int captureSize, int captureWriteIndex) const noexcept
+                                       float* capture, int captureSize, int captureWriteIndex) const noexcept
     {
         if (! v.active)
             return y;
@@ -170,7 +170,7 @@ private:
     // sample alone would give; the cloud taps per sample, their lanes the taps.
     struct PointsAhead
     {
-        int loop = -1;   // the loop they were worked out for (loopsDrawn); -1: none
+        bool valid = false;   // a new loop, or a reset, leaves them behind
         int firstPosition = 0, workingLength = 0;
         RingLanes loopReads[4] {};   // the loop's own, then its three layers'
         RingLanes stereo {}, fade {};
@@ -191,6 +191,5 @@ private:
     float cloudTapRatio[4] { 1.0f, 1.5f, 0.75f, 0.5f };
     Cloud cloudState;
     SampleValues current;
-    int loopsDrawn = 0;
     PointsAhead ahead;
 };

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-
 MotionChorus::Settings MotionChorus::settingsFor (const BlockValues& v) noexcept
 {
     const auto base = 0.32f * v.effortMid * v.motion;

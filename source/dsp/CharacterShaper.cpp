@@ -159,7 +159,6 @@ void CharacterShaper::shapeDustyInLanes (juce::AudioBuffer<float>& buffer, int c
         const auto run = std::min (dustyHoldCounter, numSamples - start);
         shapeFourAtATime (samples + start, run, [&noise, &s, step, held = dustyHeld[channel == 0 ? 0 : 1]] (FloatLanes x)
         {
-            constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
             auto v = x + s.blendDusty * (held - x);
             v += s.noisePre * nextNoise (noise);
             v = ((s.levels * v + roundingShift) - roundingShift) * step;

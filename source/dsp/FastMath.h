@@ -8,6 +8,10 @@
 // lanes, exp on one value, tanh and sin. Each is within a few float
 // roundings at a fraction of libm's cost.
 
+// 1.5 * 2^23: added to a float and taken away again, it leaves the float
+// rounded to a whole number (for magnitudes below 2^22).
+inline constexpr float roundingShift = 12582912.0f;
+
 // e^x to about one float rounding: 2^n by the exponent bits times a short
 // series for the rest (|r| <= ln 2 / 2). x is limited to where e^x is a
 // normal float; the stages never go near those ends.
@@ -15,7 +19,6 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
 {
     constexpr float log2e = 1.44269504088896341f;
     constexpr float ln2High = 0.693359375f, ln2Low = -2.12194440e-4f;
-    constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
 
     x = minLanes (maxLanes (x, broadcast (-87.0f)), broadcast (88.0f));
 
@@ -44,7 +47,6 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
 inline FloatLanes powLanes (FloatLanes base, float power) noexcept
 {
     constexpr std::int32_t sqrtHalfBits = 0x3f3504f3;
-    constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it leaves no bits below the units
 
     // base = 2^exponent m, with m in [sqrt(1/2), sqrt(2)).
     const auto bits = (IntLanes) base;
@@ -163,7 +165,6 @@ inline FloatLanes fastSin (FloatLanes x) noexcept
 {
     constexpr float inversePi = 0.318309886183790671f;
     constexpr float piHigh = 3.140625f, piMiddle = 9.67502593994140625e-4f, piLow = 1.509957990978376432e-7f;
-    constexpr float roundingShift = 12582912.0f;
 
     const auto n = (x * inversePi + roundingShift) - roundingShift;
     auto r = x - n * piHigh;

@@ -234,9 +234,13 @@ void MicroLoop::workOutPointsAhead (int captureSize) noexcept
         o = (length - 1.0f) - o;
 
     // The loop's own read and its three layers' (a reversed read a hair
-    // below zero is left as it is, and wrapped into the ring).
+    // below zero is left as it is, and wrapped into the ring). A layer the
+    // loop does not play is not read.
     for (int read = 0; read < 4; ++read)
     {
+        if (read > 0 && ! loopLayers[read - 1])
+            continue;
+
         auto reads = o * loopReadSpeed[read];
         while (anyLane (reads >= length))
             reads = reads >= length ? reads - length : reads;

@@ -97,8 +97,17 @@ void SpecialEffects::process (juce::AudioBuffer<float>& buffer, const Settings& 
 template <bool reverseLive, bool glitchLive>
 void SpecialEffects::runSamples (float* const* channels, int numChannels, int numSamples, const Settings& s) noexcept
 {
+    if (numChannels == 2)
+        runFrames<reverseLive, glitchLive, 2> (channels, numSamples, s);
+    else
+        runFrames<reverseLive, glitchLive, 1> (channels, numSamples, s);
+}
+
+template <bool reverseLive, bool glitchLive, int numChannels>
+void SpecialEffects::runFrames (float* const* channels, int numSamples, const Settings& s) noexcept
+{
     const auto size = capture.size();
-    const bool stereo = numChannels == 2;
+    constexpr bool stereo = numChannels == 2;
     float* rings[2] { capture.channel (0), capture.channel (1) };
     auto cloud = microLoop.takeCloud();
 
@@ -127,6 +136,7 @@ void SpecialEffects::runSamples (float* const* channels, int numChannels, int nu
         microLoop.schedule (s.micro, random, currentSampleRate, capture.writeIndex(), size, microRamp);
         const auto& loop = microLoop.sampleValues (s.micro, microRamp, microGain (microRamp), size);
 
+        #pragma GCC unroll 2
         for (int c = 0; c < numChannels; ++c)
         {
             const auto x = channels[c][i];

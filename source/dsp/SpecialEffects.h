@@ -42,6 +42,10 @@ public:
 private:
     template <bool reverseLive, bool glitchLive>
     void runSamples (float* const* channels, int numChannels, int numSamples, const Settings&) noexcept;
+    // The channel count fixed at compile time, so that the loop over channels
+    // unrolls and the micro loop's cloud stays in registers.
+    template <bool reverseLive, bool glitchLive, int numChannels>
+    void runFrames (float* const* channels, int numSamples, const Settings&) noexcept;
 
     juce::Random& random;
     double currentSampleRate = 44100.0;

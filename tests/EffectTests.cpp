@@ -390,6 +390,37 @@ TEST (MicroLoop, ALoopDrawnAfterAQuickRestartIsReadWhereItLies)
     }
 }
 
+TEST (MicroLoop, AnAmountMovedMidLoopShapesTheNextSample)
+{
+    // The amount changes between two blocks while a loop plays: from the next
+    // sample on, the loop fades at its ends as the new amount says, exactly
+    // as for a loop that heard the new amount all along.
+    EffectControls controls;
+    controls.microAmount = 1.0f;
+    const auto before = MicroLoop::settingsFor (valuesFor (controls), 48000.0, 120.0, 96000);
+    controls.microAmount = 0.6f;
+    const auto after = MicroLoop::settingsFor (valuesFor (controls), 48000.0, 120.0, 96000);
+
+    for (juce::int64 seed = 1; seed <= 10; ++seed)
+    {
+        juce::Random random (seed);
+        auto twin = random;
+        MicroLoop moved, steady;
+        moved.schedule (before, random, 48000.0, 50000, 96000, 1.0f);
+        steady.schedule (before, twin, 48000.0, 50000, 96000, 1.0f);
+
+        auto movedCloud = moved.takeCloud();
+        auto steadyCloud = steady.takeCloud();
+        moved.advanceLoop (moved.sampleValues (before, 1.0f, 1.0f, 96000), 1.0f, movedCloud);
+        steady.advanceLoop (steady.sampleValues (after, 1.0f, 1.0f, 96000), 1.0f, steadyCloud);
+
+        const auto heard = moved.sampleValues (after, 1.0f, 1.0f, 96000);
+        const auto expected = steady.sampleValues (after, 1.0f, 1.0f, 96000);
+        EXPECT_EQ (heard.loopGain, expected.loopGain) << seed;
+        EXPECT_EQ (heard.cloudGain, expected.cloudGain) << seed;
+    }
+}
+
 TEST (MicroLoop, SilentFirstPassIsHeardFromTheSecondPass)
 {
     EffectControls controls;

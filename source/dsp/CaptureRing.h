@@ -29,8 +29,6 @@ public:
     int writeIndex() const noexcept { return captureWriteIndex; }
     float* channel (int c) noexcept { return captureBuffer.getWritePointer (c); }
 
-    // One sample of a channel at the write position.
-    void write (int c, float x) noexcept { writeRing (channel (c), captureSize, captureWriteIndex, x); }
     // The index `back` samples behind the write position.
     int locate (int back) const noexcept { return wrapIndex (captureWriteIndex - back, captureSize); }
     // Moves the write position on by one sample, after every channel was written.

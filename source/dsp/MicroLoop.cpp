@@ -13,8 +13,10 @@ namespace
     constexpr float loopReadSpeed[4] { 1.0f, 0.5f, 2.0f, 4.0f };
     // The cloud's share of the output shrinks with each layer the loop plays:
     // 1.62 / (1 + 0.24 layers), per number of layers.
-    constexpr float cloudTailScale[4] { MicroLoop::cloudPeak, MicroLoop::cloudPeak / 1.24f, MicroLoop::cloudPeak / 1.48f,
-                                        MicroLoop::cloudPeak / 1.72f };
+    constexpr float cloudShareByLayers[4] { MicroLoop::cloudPeak, MicroLoop::cloudPeak / 1.24f, MicroLoop::cloudPeak / 1.48f,
+                                            MicroLoop::cloudPeak / 1.72f };
+
+    FloatLanes clampLanes01 (FloatLanes v) noexcept { return maxLanes (broadcast (0.0f), minLanes (v, broadcast (1.0f))); }
 
     // std::fmod (q, length) lane by lane, for a whole-number length and a q a
     // few lengths long at most: each subtraction is exact, so the result is
@@ -57,6 +59,20 @@ MicroLoop::Settings MicroLoop::settingsFor (const BlockValues& v, double sampleR
     s.layerWeight[0] = 0.68f * smoothStep (clamp01 ((c - 0.24f) / 0.46f));
     s.layerWeight[1] = 0.62f * smoothStep (clamp01 ((c - 0.42f) / 0.4f));
     s.layerWeight[2] = 0.42f * smoothStep (clamp01 ((c - 0.78f) / 0.22f));
+
+    for (unsigned layers = 0; layers < 8; ++layers)
+    {
+        auto weightSum = 1.0f;
+        int count = 0;
+        for (int layer = 0; layer < 3; ++layer)
+            if ((layers >> layer) & 1)
+            {
+                ++count;
+                weightSum += s.layerWeight[layer];
+            }
+        s.layerNormaliser[layers] = 1.0f / std::max (weightSum, 1.0f);
+        s.cloudTailScale[layers] = cloudShareByLayers[count];
+    }
     s.stereoSpread = 0.018f + 0.095f * c;
     s.loopRatioBase = 0.58f - 0.18f * clamp01 (c);
     s.loopRatioWide = c > 0.58f && clamp01 (c) > 0.45f;
@@ -87,8 +103,7 @@ void MicroLoop::reset() noexcept
     loopRepeats = 4;
     loopRatio = 1.0f;
     loopReversed = loopSilentFirst = false;
-    loopLayers[0] = true;
-    loopLayers[1] = loopLayers[2] = false;
+    loopLayerSet = 1;
     previousLoop = {};
     loopFadePosition = loopFadeLength = 0;
     loopStereoOffset = 0.0f;
@@ -131,9 +146,10 @@ void MicroLoop::drawNextLoop (const Settings& s, juce::Random& random, double sa
 
     loopReversed = c > 0.5f && random.nextFloat() < s.reverseChance;
     loopSilentFirst = c > 0.45f && random.nextFloat() < s.silentChance;
-    loopLayers[0] = c > 0.3f && random.nextFloat() < s.halfLayerChance;
-    loopLayers[1] = c > 0.48f && random.nextFloat() < s.doubleLayerChance;
-    loopLayers[2] = c > 0.86f && random.nextFloat() < s.quadLayerChance;
+    const bool halfLayer = c > 0.3f && random.nextFloat() < s.halfLayerChance;
+    const bool doubleLayer = c > 0.48f && random.nextFloat() < s.doubleLayerChance;
+    const bool quadLayer = c > 0.86f && random.nextFloat() < s.quadLayerChance;
+    loopLayerSet = (halfLayer ? 1u : 0u) | (doubleLayer ? 2u : 0u) | (quadLayer ? 4u : 0u);
 
     const auto ra = random.nextFloat();
     const auto rb = random.nextFloat();
@@ -161,31 +177,20 @@ const MicroLoop::SampleValues& MicroLoop::sampleValues (const Settings& s, float
     v.cloudNow = s.cloudLevel * micGain;
     v.active = microRamp > rampFloor && wetNow > 0.0001f;
 
-    const auto phase = (float) loopPosition / (float) (v.workingLength - 1);
-    const auto edge = clamp01 (std::min (phase, 1.0f - phase) * s.edgeScale);
-    const auto edgeGain = 0.58f + 0.42f * smoothStep (edge);
-    v.loopGain = loopSilentFirst ? 0.0f : wetNow * (0.2f + 0.8f * edgeGain);
-    v.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
-
+    // The gains and points matter only to a loop that sounds.
     if (v.active)
     {
-        auto weightSum = 1.0f;
-        int enabledLayers = 0;
-        for (int layer = 0; layer < 3; ++layer)
-            if (loopLayers[layer])
-            {
-                ++enabledLayers;
-                weightSum += s.layerWeight[layer];
-            }
-        v.layerNormaliser = 1.0f / std::max (weightSum, 1.0f);
-        v.cloudGain = v.cloudNow * cloudTailScale[enabledLayers] * v.tailGain;
-        addReadPositions (captureSize);
+        const auto k = addReadPositions (s, captureSize);
+        v.loopGain = loopSilentFirst ? 0.0f : wetNow * ahead.loopShape[k];
+        v.tailGain = ahead.tailGain[k];
+        v.layerNormaliser = s.layerNormaliser[loopLayerSet];
+        v.cloudGain = v.cloudNow * s.cloudTailScale[loopLayerSet] * v.tailGain;
     }
 
     return v;
 }
 
-void MicroLoop::addReadPositions (int captureSize) noexcept
+int MicroLoop::addReadPositions (const Settings& s, int captureSize) noexcept
 {
     // Both channels read at these points; only the right one's cloud taps lie elsewhere.
     auto& v = current;
@@ -194,9 +199,9 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
     // The points of this sample, if the last four worked out cover it: the
     // same loop, moved on since by one a sample (its fade moves with it).
     auto k = loopPosition - ahead.firstPosition;
-    if (! ahead.valid || ahead.workingLength != v.workingLength || k < 0 || k >= 4)
+    if (! ahead.valid || ahead.workingLength != v.workingLength || ! juce::exactlyEqual (ahead.edgeScale, s.edgeScale) || k < 0 || k >= 4)
     {
-        workOutPointsAhead (captureSize);
+        workOutPointsAhead (s, captureSize);
         k = 0;
     }
 
@@ -215,9 +220,10 @@ void MicroLoop::addReadPositions (int captureSize) noexcept
 
     v.tapPoints[0] = ahead.taps[k][0];
     v.tapPoints[1] = ahead.taps[k][1];
+    return k;
 }
 
-void MicroLoop::workOutPointsAhead (int captureSize) noexcept
+void MicroLoop::workOutPointsAhead (const Settings& s, int captureSize) noexcept
 {
     const auto& v = current;
     const auto length = (float) v.workingLength;
@@ -228,6 +234,15 @@ void MicroLoop::workOutPointsAhead (int captureSize) noexcept
     ahead.valid = true;
     ahead.firstPosition = loopPosition;
     ahead.workingLength = v.workingLength;
+    ahead.edgeScale = s.edgeScale;
+
+    // The loop fades to 0.58 over the share of it at each end that the
+    // settings give, the cloud's tail rising as it does.
+    const auto phase = positions / (float) (v.workingLength - 1);
+    const auto edge = clampLanes01 (minLanes (phase, 1.0f - phase) * s.edgeScale);
+    const auto edgeGain = 0.58f + 0.42f * (edge * edge * (3.0f - 2.0f * edge));
+    ahead.loopShape = 0.2f + 0.8f * edgeGain;
+    ahead.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
 
     auto o = remainderLanes (loopRatio * positions, length);
     if (loopReversed)
@@ -238,7 +253,7 @@ void MicroLoop::workOutPointsAhead (int captureSize) noexcept
     // loop does not play is not read.
     for (int read = 0; read < 4; ++read)
     {
-        if (read > 0 && ! loopLayers[read - 1])
+        if (read > 0 && ! playsLayer (read - 1))
             continue;
 
         auto reads = o * loopReadSpeed[read];

@@ -25,6 +25,10 @@ public:
         float halveChance = 0.06f, reverseChance = 0, silentChance = 0;
         float halfLayerChance = 0, doubleLayerChance = 0, quadLayerChance = 0;
         float layerWeight[3] {};
+        // By the set of layers a loop plays (bit k for layer k): 1 / the
+        // summed weights of the loop and its layers, and the cloud's share of
+        // the output, 1.62 / (1 + 0.24 layers).
+        float layerNormaliser[8] {}, cloudTailScale[8] {};
         float stereoSpread = 0;
         float loopRatioBase = 0.58f;
         bool loopRatioWide = false;
@@ -92,7 +96,7 @@ public:
 
         auto loop = readAt (capture, v.mainPoint);
         for (int layer = 0; layer < 3; ++layer)
-            if (loopLayers[layer])
+            if (playsLayer (layer))
                 loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
         loop *= v.layerNormaliser;
 
@@ -162,19 +166,24 @@ public:
 
 private:
     void drawNextLoop (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize) noexcept;
-    void addReadPositions (int captureSize) noexcept;
-    void workOutPointsAhead (int captureSize) noexcept;
+    // Returns the lane of this sample in the points ahead.
+    int addReadPositions (const Settings&, int captureSize) noexcept;
+    void workOutPointsAhead (const Settings&, int captureSize) noexcept;
+    bool playsLayer (int layer) const noexcept { return (loopLayerSet >> layer) & 1; }
 
-    // The read points of four samples of a loop in a row, worked out together
-    // (lane k: the k-th sample from firstPosition), each lane exactly what the
-    // sample alone would give; the cloud taps per sample, their lanes the taps.
+    // The read points and edge gains of four samples of a loop in a row,
+    // worked out together (lane k: the k-th sample from firstPosition), each
+    // lane exactly what the sample alone would give; the cloud taps per
+    // sample, their lanes the taps.
     struct PointsAhead
     {
         bool valid = false;   // a new loop, or a reset, leaves them behind
         int firstPosition = 0, workingLength = 0;
+        float edgeScale = 0;   // the settings' when they were worked out
         RingLanes loopReads[4] {};   // the loop's own, then its three layers'
         RingLanes stereo {}, fade {};
         FloatLanes fadeIn {}, fadeOut {};
+        FloatLanes loopShape {}, tailGain {};   // the loop's gain per unit of its wet level, the cloud's tail gain
         RingLanes taps[4][2] {};   // per sample: left (or mono), right
     };
 
@@ -183,7 +192,7 @@ private:
     int loopPosition = 0, loopStart = 0, loopLength = 0, loopRepeat = 0, loopRepeats = 4;
     float loopRatio = 1.0f;
     bool loopReversed = false, loopSilentFirst = false;
-    bool loopLayers[3] { true, false, false };
+    unsigned loopLayerSet = 1;   // bit k: the loop plays layer k
     PreviousLoop previousLoop;
     int loopFadePosition = 0, loopFadeLength = 0;
     float loopStereoOffset = 0.0f;

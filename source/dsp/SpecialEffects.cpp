@@ -140,7 +140,7 @@ void SpecialEffects::runFrames (float* const* channels, int numSamples, const Se
         for (int c = 0; c < numChannels; ++c)
         {
             const auto x = channels[c][i];
-            capture.write (c, x);
+            writeRing (rings[c], size, capture.writeIndex(), x);
             auto y = x;
             if constexpr (reverseLive)
                 y = reverseGrain.processChannel (y, grain, rings[c]);

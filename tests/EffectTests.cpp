@@ -383,10 +383,10 @@ TEST (MicroLoop, ALoopDrawnAfterAQuickRestartIsReadWhereItLies)
 
         const auto heard = restarted.sampleValues (settings, 1.0f, 1.0f, 96000);
         const auto expected = fresh.sampleValues (settings, 1.0f, 1.0f, 96000);
-        EXPECT_EQ (heard.mainPoint.index, expected.mainPoint.index) << seed;
-        EXPECT_EQ (heard.stereoPoint.index, expected.stereoPoint.index) << seed;
+        EXPECT_EQ (restarted.loopPoint (heard).index, fresh.loopPoint (expected).index) << seed;
+        EXPECT_EQ (restarted.stereoPoint (heard).index, fresh.stereoPoint (expected).index) << seed;
         for (int tap = 0; tap < 4; ++tap)
-            EXPECT_EQ (heard.tapPoints[0].index[tap], expected.tapPoints[0].index[tap]) << seed << ", tap " << tap;
+            EXPECT_EQ (restarted.tapPoints (heard, 0).index[tap], fresh.tapPoints (expected, 0).index[tap]) << seed << ", tap " << tap;
     }
 }
 

@@ -105,6 +105,8 @@ struct RingLanes
 {
     IntLanes index;
     FloatLanes fraction;
+
+    RingPoint at (int lane) const noexcept { return { index[lane], fraction[lane] }; }
 };
 
 inline bool anyLane (IntLanes mask) noexcept

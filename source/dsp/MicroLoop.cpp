@@ -168,61 +168,6 @@ void MicroLoop::drawNextLoop (const Settings& s, juce::Random& random, double sa
     }
 }
 
-const MicroLoop::SampleValues& MicroLoop::sampleValues (const Settings& s, float microRamp, float micGain, int captureSize) noexcept
-{
-    auto& v = current;
-    v.workingLength = std::max (minimumLength, loopLength > 0 ? loopLength : s.baseLength);
-
-    const auto wetNow = s.microWet * micGain;
-    v.cloudNow = s.cloudLevel * micGain;
-    v.active = microRamp > rampFloor && wetNow > 0.0001f;
-
-    // The gains and points matter only to a loop that sounds.
-    if (v.active)
-    {
-        const auto k = addReadPositions (s, captureSize);
-        v.loopGain = loopSilentFirst ? 0.0f : wetNow * ahead.loopShape[k];
-        v.tailGain = ahead.tailGain[k];
-        v.layerNormaliser = s.layerNormaliser[loopLayerSet];
-        v.cloudGain = v.cloudNow * s.cloudTailScale[loopLayerSet] * v.tailGain;
-    }
-
-    return v;
-}
-
-int MicroLoop::addReadPositions (const Settings& s, int captureSize) noexcept
-{
-    // Both channels read at these points; only the right one's cloud taps lie elsewhere.
-    auto& v = current;
-    v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
-
-    // The points of this sample, if the last four worked out cover it: the
-    // same loop, moved on since by one a sample (its fade moves with it).
-    auto k = loopPosition - ahead.firstPosition;
-    if (! ahead.valid || ahead.workingLength != v.workingLength || ! juce::exactlyEqual (ahead.edgeScale, s.edgeScale) || k < 0 || k >= 4)
-    {
-        workOutPointsAhead (s, captureSize);
-        k = 0;
-    }
-
-    const auto pointAt = [k] (const RingLanes& lanes) { return RingPoint { lanes.index[k], lanes.fraction[k] }; };
-    v.mainPoint = pointAt (ahead.loopReads[0]);
-    for (int layer = 0; layer < 3; ++layer)
-        v.layerPoint[layer] = pointAt (ahead.loopReads[layer + 1]);
-    v.stereoPoint = pointAt (ahead.stereo);
-
-    if (v.fading)
-    {
-        v.fadePoint = pointAt (ahead.fade);
-        v.fadeIn = ahead.fadeIn[k];
-        v.fadeOut = ahead.fadeOut[k];
-    }
-
-    v.tapPoints[0] = ahead.taps[k][0];
-    v.tapPoints[1] = ahead.taps[k][1];
-    return k;
-}
-
 void MicroLoop::workOutPointsAhead (const Settings& s, int captureSize) noexcept
 {
     const auto& v = current;

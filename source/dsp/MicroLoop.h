@@ -42,8 +42,9 @@ public:
         float driveFromBlend = 0, driveFromOther = 0, driveFromSelf = 0;
     };
 
-    // What every channel of one sample shares: gains and where the reads lie
-    // in the capture ring. The cloud taps lie elsewhere for the right channel.
+    // What every channel of one sample shares: gains, and which lane of the
+    // points worked out ahead is this sample's (where the reads lie in the
+    // capture ring; the cloud taps lie elsewhere for the right channel).
     struct SampleValues
     {
         int workingLength = minimumLength;
@@ -52,10 +53,7 @@ public:
         float cloudGain = 0;          // what the cloud's feedback adds to the output, per unit of its tanh
         bool active = false;
         bool fading = false;
-        float fadeIn = 0, fadeOut = 0;
-        RingPoint mainPoint, stereoPoint, fadePoint;
-        RingPoint layerPoint[3];
-        RingLanes tapPoints[2] {};   // left (or mono), right
+        int lane = 0;
     };
 
     // The feedback cloud's state. The block loop works on a copy of its own
@@ -81,8 +79,31 @@ public:
             drawNextLoop (s, random, sampleRate, captureWriteIndex, captureSize);
     }
     // The values of the next sample, kept until the one after. microGain is
-    // the ramp's fade gain, sin (microRamp pi / 2).
-    const SampleValues& sampleValues (const Settings&, float microRamp, float microGain, int captureSize) noexcept;
+    // the ramp's fade gain, sin (microRamp pi / 2). Inline, so that the
+    // cloud's state stays in registers across it.
+    forcedinline const SampleValues& sampleValues (const Settings& s, float microRamp, float microGain, int captureSize) noexcept
+    {
+        auto& v = current;
+        v.workingLength = std::max (minimumLength, loopLength > 0 ? loopLength : s.baseLength);
+
+        const auto wetNow = s.microWet * microGain;
+        v.cloudNow = s.cloudLevel * microGain;
+        v.active = microRamp > rampFloor && wetNow > 0.0001f;
+
+        // The gains and points matter only to a loop that sounds.
+        if (v.active)
+        {
+            // Both channels read at the same points; only the right one's cloud taps lie elsewhere.
+            v.fading = loopFadeLength >= 1 && loopFadePosition < loopFadeLength && previousLoop.length >= 2;
+            const auto k = v.lane = laneAhead (s, captureSize);
+            v.loopGain = loopSilentFirst ? 0.0f : wetNow * ahead.loopShape[k];
+            v.tailGain = ahead.tailGain[k];
+            v.layerNormaliser = s.layerNormaliser[loopLayerSet];
+            v.cloudGain = v.cloudNow * s.cloudTailScale[loopLayerSet] * v.tailGain;
+        }
+
+        return v;
+    }
     // Returns the channel's output and writes part of it back into the capture ring.
     // Always inlined: called, it would take the cloud's state through memory,
     // and each sample's feedback would wait on a store as well.
@@ -93,20 +114,21 @@ public:
             return y;
 
         const bool rightOfStereo = stereo && channel == 1;
+        const auto k = v.lane;
 
-        auto loop = readAt (capture, v.mainPoint);
+        auto loop = readAt (capture, ahead.loopReads[0].at (k));
         for (int layer = 0; layer < 3; ++layer)
             if (playsLayer (layer))
-                loop += s.layerWeight[layer] * readAt (capture, v.layerPoint[layer]);
+                loop += s.layerWeight[layer] * readAt (capture, ahead.loopReads[layer + 1].at (k));
         loop *= v.layerNormaliser;
 
         if (rightOfStereo && s.micC > 0.3f)
-            loop = 0.74f * loop + 0.26f * readAt (capture, v.stereoPoint);
+            loop = 0.74f * loop + 0.26f * readAt (capture, ahead.stereo.at (k));
 
         if (v.fading)
-            loop = loop * v.fadeIn + readAt (capture, v.fadePoint) * v.fadeOut;
+            loop = loop * ahead.fadeIn[k] + readAt (capture, ahead.fade.at (k)) * ahead.fadeOut[k];
 
-        const auto taps = readLanes (capture, v.tapPoints[rightOfStereo ? 1 : 0]);
+        const auto taps = readLanes (capture, ahead.taps[k][rightOfStereo ? 1 : 0]);
         const auto tapCloud = 0.25f * (((taps[0] + taps[1]) + taps[2]) + taps[3]);
 
         auto& smooth = cloud.smooth[channel];
@@ -163,11 +185,27 @@ public:
     float getCloudFeedback (int channel) const noexcept { return cloudPeak * cloudState.tanh[channel]; }
     float getCloudSmooth (int channel) const noexcept { return cloudState.smooth[channel]; }
     int getFadeLength() const noexcept { return loopFadeLength; }
+    // Where a sample's loop and its stereo read lie, and its cloud taps (side
+    // 0: left or mono, 1: right), as the sample values last given say.
+    RingPoint loopPoint (const SampleValues& v) const noexcept { return ahead.loopReads[0].at (v.lane); }
+    RingPoint stereoPoint (const SampleValues& v) const noexcept { return ahead.stereo.at (v.lane); }
+    const RingLanes& tapPoints (const SampleValues& v, int side) const noexcept { return ahead.taps[v.lane][side]; }
 
 private:
     void drawNextLoop (const Settings&, juce::Random&, double sampleRate, int captureWriteIndex, int captureSize) noexcept;
-    // Returns the lane of this sample in the points ahead.
-    int addReadPositions (const Settings&, int captureSize) noexcept;
+    // This sample's lane in the points worked out ahead, worked out anew
+    // when they do not cover it: the same loop, moved on since by one a sample
+    // (its fade moves with it), and the same edges.
+    int laneAhead (const Settings& s, int captureSize) noexcept
+    {
+        const auto k = loopPosition - ahead.firstPosition;
+        if (ahead.valid && ahead.workingLength == current.workingLength && juce::exactlyEqual (ahead.edgeScale, s.edgeScale)
+            && k >= 0 && k < 4)
+            return k;
+
+        workOutPointsAhead (s, captureSize);
+        return 0;
+    }
     void workOutPointsAhead (const Settings&, int captureSize) noexcept;
     bool playsLayer (int layer) const noexcept { return (loopLayerSet >> layer) & 1; }
 

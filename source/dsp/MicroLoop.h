@@ -44,7 +44,9 @@ public:
 
     // What every channel of one sample shares: gains, and which lane of the
     // points worked out ahead is this sample's (where the reads lie in the
-    // capture ring; the cloud taps lie elsewhere for the right channel).
+    // capture ring; the cloud taps lie elsewhere for the right channel). All
+    // but workingLength, cloudNow and active are worked out only for an
+    // active sample.
     struct SampleValues
     {
         int workingLength = minimumLength;

@@ -3,7 +3,6 @@
 #include "FastMath.h"
 
 #include <cmath>
-#include <cstring>
 
 GlueCompressor::Settings GlueCompressor::settingsFor (const BlockValues& v) noexcept
 {
@@ -32,12 +31,11 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
     const auto thresholdInverse = 1.0f / threshold;
     const auto power = 1.0f / s.ratio - 1.0f;
 
-    // Levels of a run first, the two channels' side by side in two lanes
-    // (left, right, left, right...: each waits for its own previous level, not
-    // for the other's), then the gains in lanes; a short run's last lanes are
-    // padded with silence (gain 1). A mono buffer runs its one channel in both.
+    // Levels of a run first, both channels' ballistics side by side (each
+    // waits for its own previous level, not for the other's), then the gains
+    // in lanes; a short run's last lanes are padded with silence (gain 1).
     constexpr int runLength = 64;
-    alignas (16) float levels[2 * runLength], gains[2 * runLength];
+    alignas (16) float levels[2][runLength], gains[runLength];
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     if (numChannels == 0)
         return;
@@ -45,8 +43,10 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
     for (int start = 0; start < buffer.getNumSamples(); start += runLength)
     {
         const auto length = std::min (runLength, buffer.getNumSamples() - start);
-        for (int i = 2 * length; i % 8 != 0; ++i)
-            levels[i] = 0.0f;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = length; i % 8 != 0; ++i)
+                levels[channel][i] = 0.0f;
 
         // Peak ballistics: rising levels follow with the attack, falling ones
         // with the release. Both are worked out and the right one kept without
@@ -56,40 +56,50 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
         // (or smaller) is the one the direction picks. Each is one product and
         // one sum on the level before (JUCE's form, input + c (level - input),
         // waits on three), which every sample waits on.
-        const auto* left = buffer.getReadPointer (0, start);
-        const auto* right = buffer.getReadPointer (numChannels - 1, start);
-        const auto follow = [&] (auto keep)
+        const auto follow = [attack, release, attackIsFaster = attack <= release] (float& level, float sample)
         {
-            // The level is a local through the loop: as a member it could share
-            // memory with the samples, and each sample would wait on a store.
-            FloatLanes level { envelope[0], envelope[1], 0.0f, 0.0f };
-            for (int i = 0; i < length; ++i)
-            {
-                const auto input = absLanes (FloatLanes { left[i], right[i], 0.0f, 0.0f });
-                level = keep (attack * level + (1.0f - attack) * input, release * level + (1.0f - release) * input);
-                std::memcpy (levels + 2 * i, &level, 2 * sizeof (float));
-            }
+            const auto input = std::abs (sample);
+            const auto attacked = attack * level + (1.0f - attack) * input;
+            const auto released = release * level + (1.0f - release) * input;
+            level = attackIsFaster ? std::max (attacked, released) : std::min (attacked, released);
             return level;
         };
-        const auto level = attack <= release ? follow ([] (FloatLanes a, FloatLanes b) { return maxLanes (a, b); })
-                                             : follow ([] (FloatLanes a, FloatLanes b) { return minLanes (a, b); });
-        envelope[0] = level[0];
-        if (numChannels == 2)
-            envelope[1] = level[1];
 
-        // Eight at a time: two groups whose long chains overlap.
-        for (int i = 0; i < 2 * length; i += 8)
-            for (int group = i; group < i + 8; group += 4)
+        // The levels are locals through the loop: as members they could share
+        // memory with the samples, and each sample would wait on a store.
+        const auto* left = buffer.getReadPointer (0, start);
+        auto leftLevel = envelope[0];
+        if (numChannels == 2)
+        {
+            const auto* right = buffer.getReadPointer (1, start);
+            auto rightLevel = envelope[1];
+            for (int i = 0; i < length; ++i)
             {
-                const auto four = loadLanes (levels + group);
-                storeLanes (gains + group, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
+                levels[0][i] = follow (leftLevel, left[i]);
+                levels[1][i] = follow (rightLevel, right[i]);
             }
+            envelope[1] = rightLevel;
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+                levels[0][i] = follow (leftLevel, left[i]);
+        }
+        envelope[0] = leftLevel;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
+            // Eight at a time: two groups whose long chains overlap.
+            for (int i = 0; i < length; i += 8)
+                for (int group = i; group < i + 8; group += 4)
+                {
+                    const auto four = loadLanes (levels[channel] + group);
+                    storeLanes (gains + group, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
+                }
+
             auto* run = buffer.getWritePointer (channel, start);
             for (int i = 0; i < length; ++i)
-                run[i] *= gains[2 * i + channel];
+                run[i] *= gains[i];
         }
     }
 }

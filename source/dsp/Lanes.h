@@ -40,12 +40,6 @@ inline FloatLanes maxLanes (FloatLanes a, FloatLanes b) noexcept
    #endif
 }
 
-// |v| lane by lane: the sign bits cleared, as std::abs does.
-inline FloatLanes absLanes (FloatLanes v) noexcept
-{
-    return (FloatLanes) ((IntLanes) v & 0x7fffffff);
-}
-
 inline FloatLanes loadLanes (const float* source) noexcept
 {
     FloatLanes lanes;

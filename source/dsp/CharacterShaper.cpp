@@ -86,29 +86,70 @@ namespace
         }
     }
 
-    // apply (curve, lanes): one of the curve's forms. The shape's settings
-    // are captured by value: held in registers, not reloaded after every
-    // store to the samples.
-    template <typename Apply>
-    void shapeCharacterInLanes (float* samples, int numSamples, const CharacterShaper::Settings& s, Apply apply) noexcept
+    // curve (pre (x)) through fastTanh, in chunks: first the exponentials
+    // of a chunk's groups, then the rest of their tanh. Group by group, each
+    // tanh is one long chain, and the processor holds too few instructions
+    // waiting to overlap many of them; cut in two, twice as many overlap.
+    template <typename Pre>
+    void shapeByTanhInTwoPasses (float* samples, int numSamples, CharacterShaper::Curve curve, Pre pre) noexcept
     {
+        constexpr int groups = 8;
+        int i = 0;
+        for (; i + 4 * groups <= numSamples; i += 4 * groups)
+        {
+            FloatLanes scaled[groups], exponentials[groups];
+            for (int g = 0; g < groups; ++g)
+            {
+                scaled[g] = curve.gain * pre (loadLanes (samples + i + 4 * g));
+                exponentials[g] = tanhExponential (scaled[g]);
+            }
+            for (int g = 0; g < groups; ++g)
+                storeLanes (samples + i + 4 * g, tanhFromExponential (scaled[g], exponentials[g]) * curve.normalise);
+        }
+
+        shapeFourAtATime (samples + i, numSamples - i, [curve, pre] (FloatLanes x) { return curve (pre (x)); });
+    }
+
+    // Each curve after the character's own shaping of the sample: through
+    // rationalTanh when oversampled, else through fastTanh. The shapings'
+    // settings are captured by value: held in registers, not reloaded after
+    // every store to the samples.
+    template <bool oversampled>
+    void shapeCharacterInLanes (float* samples, int numSamples, const CharacterShaper::Settings& s) noexcept
+    {
+        using Curve = CharacterShaper::Curve;
+        const auto curveOf = [] (const Curve& curve, FloatLanes v)
+        {
+            if constexpr (oversampled)
+                return curve.byRationalTanh (v);
+            else
+                return curve (v);
+        };
+        const auto shapeThrough = [samples, numSamples, curveOf] (const Curve& curve, auto pre)
+        {
+            if constexpr (oversampled)
+                shapeFourAtATime (samples, numSamples, [curveOf, curve, pre] (FloatLanes x) { return curveOf (curve, pre (x)); });
+            else
+                shapeByTanhInTwoPasses (samples, numSamples, curve, pre);
+        };
+
         switch (s.character)
         {
             case Characters::warm:
-                shapeFourAtATime (samples, numSamples, [apply, curve = s.warm, c = s.cWarm] (FloatLanes x) { return apply (curve, x + c * x * x); });
+                shapeThrough (s.warm, [c = s.cWarm] (FloatLanes x) { return x + c * x * x; });
                 break;
             case Characters::wide:
-                shapeFourAtATime (samples, numSamples, [apply, curve = s.wide] (FloatLanes x) { return apply (curve, x); });
+                shapeThrough (s.wide, [] (FloatLanes x) { return x; });
                 break;
             case Characters::deep:
-                shapeFourAtATime (samples, numSamples, [apply, curve = s.deep, k = s.kDeep] (FloatLanes x) { return apply (curve, k * x); });
+                shapeThrough (s.deep, [k = s.kDeep] (FloatLanes x) { return k * x; });
                 break;
             case Characters::strange:
             default:
-                shapeFourAtATime (samples, numSamples, [apply, pre = s.pre, curve = s.strange, fold = s.foldStrange, mix = s.mixStrange] (FloatLanes x)
+                shapeThrough (s.strange, [curveOf, pre = s.pre, fold = s.foldStrange, mix = s.mixStrange] (FloatLanes x)
                 {
-                    const auto u = apply (pre, x);
-                    return apply (curve, u + mix * (fastSin (fold * u) - u));
+                    const auto u = curveOf (pre, x);
+                    return u + mix * (fastSin (fold * u) - u);
                 });
                 break;
         }
@@ -118,9 +159,9 @@ namespace
 void CharacterShaper::shapeInLanes (float* samples, int numSamples, const Settings& s) noexcept
 {
     if (s.oversampled)
-        shapeCharacterInLanes (samples, numSamples, s, [] (const Curve& curve, FloatLanes v) { return curve.byRationalTanh (v); });
+        shapeCharacterInLanes<true> (samples, numSamples, s);
     else
-        shapeCharacterInLanes (samples, numSamples, s, [] (const Curve& curve, FloatLanes v) { return curve (v); });
+        shapeCharacterInLanes<false> (samples, numSamples, s);
 }
 
 void CharacterShaper::shapeAliveInLanes (float* samples, int numSamples, int channel, const Settings& s) noexcept

@@ -130,16 +130,29 @@ inline float fastTanhInRecursion (float x) noexcept
              / ((135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2));
 }
 
-inline FloatLanes fastTanh (FloatLanes x) noexcept
+// fastTanh on lanes in two halves, for a pass that works out the
+// exponentials of several groups before it finishes any:
+// tanhFromExponential (x, tanhExponential (x)) is fastTanh (x) exactly.
+inline FloatLanes tanhExponential (FloatLanes x) noexcept
+{
+    return expLanes (2.0f * (FloatLanes) ((IntLanes) x & 0x7fffffff));
+}
+
+inline FloatLanes tanhFromExponential (FloatLanes x, FloatLanes expOfTwiceMagnitude) noexcept
 {
     using namespace fast_math_detail;
     const auto sign = (IntLanes) x & (IntLanes) broadcast (-0.0f);
     const auto ax = (FloatLanes) ((IntLanes) x & ~sign);
 
-    auto magnitude = tanhOfMagnitude (expLanes (2.0f * ax));
+    auto magnitude = tanhOfMagnitude (expOfTwiceMagnitude);
     magnitude = ax > saturation ? broadcast (1.0f) : magnitude;
     const auto signedTanh = (FloatLanes) ((IntLanes) magnitude | sign);
     return ax < seriesLimit ? tanhSeries (x) : signedTanh;
+}
+
+inline FloatLanes fastTanh (FloatLanes x) noexcept
+{
+    return tanhFromExponential (x, tanhExponential (x));
 }
 
 // tanh at a fraction of fastTanh's cost, for the shaper when it runs at

@@ -43,8 +43,10 @@ inline FloatLanes expLanes (FloatLanes x) noexcept
 // the exponent bits and the mantissa centred on 1, through s = (m - 1) / (m + 1),
 // in which it is an odd series that three terms in s^2 give to 4e-10; 2^x
 // from its whole part by the exponent bits and a polynomial on [-1/2, 1/2]
-// (within 3e-9). What remains is float rounding.
-inline FloatLanes powLanes (FloatLanes base, float power) noexcept
+// (within 3e-9). What remains is float rounding. In two halves for a pass
+// over many values: powerOfTwo (powerExponent (base, power)) is
+// powLanes (base, power) exactly.
+inline FloatLanes powerExponent (FloatLanes base, float power) noexcept
 {
     constexpr std::int32_t sqrtHalfBits = 0x3f3504f3;
 
@@ -55,8 +57,11 @@ inline FloatLanes powLanes (FloatLanes base, float power) noexcept
     const auto s = (m - 1.0f) / (m + 1.0f);
     const auto s2 = s * s;
     const auto log2m = s * (2.885390079803f + s2 * (9.617988388022e-1f + s2 * (5.767151860174e-1f + s2 * 4.317176974421e-1f)));
-    const auto x = power * (__builtin_convertvector (exponent, FloatLanes) + log2m);
+    return power * (__builtin_convertvector (exponent, FloatLanes) + log2m);
+}
 
+inline FloatLanes powerOfTwo (FloatLanes x) noexcept
+{
     const auto whole = (x + roundingShift) - roundingShift;
     const auto f = x - whole;
     auto series = 1.546144469563e-4f * f + 1.340042817742e-3f;
@@ -68,6 +73,11 @@ inline FloatLanes powLanes (FloatLanes base, float power) noexcept
 
     const auto scaleBits = (__builtin_convertvector (whole, IntLanes) + 127) << 23;
     return series * (FloatLanes) scaleBits;
+}
+
+inline FloatLanes powLanes (FloatLanes base, float power) noexcept
+{
+    return powerOfTwo (powerExponent (base, power));
 }
 
 // e^x for one value, by the lanes' arithmetic: the same result as in a lane.

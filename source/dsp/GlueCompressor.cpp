@@ -45,7 +45,7 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
         const auto length = std::min (runLength, buffer.getNumSamples() - start);
 
         for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = length; i % 8 != 0; ++i)
+            for (int i = length; i % 4 != 0; ++i)
                 levels[channel][i] = 0.0f;
 
         // Peak ballistics: rising levels follow with the attack, falling ones
@@ -89,13 +89,18 @@ void GlueCompressor::process (juce::AudioBuffer<float>& buffer, const Settings& 
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            // Eight at a time: two groups whose long chains overlap.
-            for (int i = 0; i < length; i += 8)
-                for (int group = i; group < i + 8; group += 4)
-                {
-                    const auto four = loadLanes (levels[channel] + group);
-                    storeLanes (gains + group, four < threshold ? broadcast (1.0f) : powLanes (four * thresholdInverse, power));
-                }
+            // The powers in two passes over the run, the exponents first: each
+            // power is one long chain, and the processor holds too few
+            // instructions waiting to overlap many of them; cut in two, twice
+            // as many overlap.
+            alignas (16) float exponents[runLength];
+            for (int i = 0; i < length; i += 4)
+                storeLanes (exponents + i, powerExponent (loadLanes (levels[channel] + i) * thresholdInverse, power));
+            for (int i = 0; i < length; i += 4)
+            {
+                const auto four = loadLanes (levels[channel] + i);
+                storeLanes (gains + i, four < threshold ? broadcast (1.0f) : powerOfTwo (loadLanes (exponents + i)));
+            }
 
             auto* run = buffer.getWritePointer (channel, start);
             for (int i = 0; i < length; ++i)

@@ -209,24 +209,43 @@ void SpaceReverb::runCombs (int count) noexcept
     }
 }
 
-void SpaceReverb::runAllPass (Ring& ring, float* samples, int count) noexcept
+void SpaceReverb::runAllPasses (std::array<Ring, numAllPasses>& rings, float* samples, int count) noexcept
 {
+    // All four in one pass, each sample through them in turn: a stretch in
+    // which no ring wraps, four samples at a time.
     for (int done = 0; done < count;)
     {
-        const auto stretch = std::min (count - done, ring.untilWrap());
-        auto* buffered = ring.now();
+        auto stretch = count - done;
+        for (const auto& ring : rings)
+            stretch = std::min (stretch, ring.untilWrap());
+
+        float* buffered[numAllPasses];
+        for (size_t j = 0; j < numAllPasses; ++j)
+            buffered[j] = rings[j].now();
         auto* x = samples + done;
 
-        for (int i = 0; i < stretch; ++i)
+        const auto step = [&buffered] (auto input, int i)
         {
-            const auto value = buffered[i];
-            auto next = x[i] + (value * 0.5f);
-            undenormalise (next);
-            buffered[i] = next;
-            x[i] = value - x[i];
-        }
+            for (size_t j = 0; j < numAllPasses; ++j)
+            {
+                decltype (input) value;
+                std::memcpy (&value, buffered[j] + i, sizeof (value));
+                auto next = input + (value * 0.5f);
+                undenormalise (next);
+                std::memcpy (buffered[j] + i, &next, sizeof (next));
+                input = value - input;
+            }
+            return input;
+        };
 
-        ring.advance (stretch);
+        int i = 0;
+        for (; i + 4 <= stretch; i += 4)
+            storeLanes (x + i, step (loadLanes (x + i), i));
+        for (; i < stretch; ++i)
+            x[i] = step (x[i], i);
+
+        for (auto& ring : rings)
+            ring.advance (stretch);
         done += stretch;
     }
 }
@@ -247,8 +266,7 @@ void SpaceReverb::processFrames (float* left, float* right, int numSamples) noex
 
         runCombs<numChannels> (count);
         for (size_t c = 0; c < numChannels; ++c)
-            for (auto& allPass : channels[c].allPasses)
-                runAllPass (allPass, runOutput[c].data(), count);
+            runAllPasses (channels[c].allPasses, runOutput[c].data(), count);
 
         nextGlideValues (dryGain, runDry.data(), count);
         nextGlideValues (wetGain1, runWet1.data(), count);

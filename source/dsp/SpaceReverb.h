@@ -71,7 +71,7 @@ private:
     void runCombs (int count) noexcept;
     // One sample of four combs: what they read from their rings (output) gives what they write back.
     static FloatLanes stepCombs (FloatLanes output, FloatLanes& last, float input, float damp, float feedbackNow) noexcept;
-    static void runAllPass (Ring&, float* samples, int count) noexcept;
+    static void runAllPasses (std::array<Ring, numAllPasses>&, float* samples, int count) noexcept;
     template <size_t numChannels>
     void processFrames (float* left, float* right, int numSamples) noexcept;
 

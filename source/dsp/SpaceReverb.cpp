@@ -2,6 +2,7 @@
 
 #include "Glide.h"
 
+#include <cstring>
 #include <limits>
 
 namespace

@@ -185,7 +185,7 @@ void MicroLoop::workOutPointsAhead (const Settings& s, int captureSize) noexcept
     // settings give, the cloud's tail rising as it does.
     const auto phase = positions / (float) (v.workingLength - 1);
     const auto edge = clampLanes01 (minLanes (phase, 1.0f - phase) * s.edgeScale);
-    const auto edgeGain = 0.58f + 0.42f * (edge * edge * (3.0f - 2.0f * edge));
+    const auto edgeGain = 0.58f + 0.42f * smoothStep (edge);
     ahead.loopShape = 0.2f + 0.8f * edgeGain;
     ahead.tailGain = 0.52f + 0.48f * (1.0f - edgeGain);
 
@@ -217,7 +217,7 @@ void MicroLoop::workOutPointsAhead (const Settings& s, int captureSize) noexcept
             q = (previousLength - 1.0f) - q;
 
         const auto share = ((float) loopFadePosition + steps) / (float) loopFadeLength;
-        const auto theta = (share < 0.0f ? broadcast (0.0f) : (share < 1.0f ? share : broadcast (1.0f))) * halfPi;
+        const auto theta = clampLanes01 (share) * halfPi;
         ahead.fade = locateLanes (captureSize, q + (float) previousLoop.start);
         ahead.fadeIn = fastSin (theta);
         ahead.fadeOut = fastSin (halfPi - theta);   // cos theta

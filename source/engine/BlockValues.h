@@ -17,7 +17,8 @@ inline float clamp01 (float v) noexcept { return v < 0.0f ? 0.0f : (v < 1.0f ? v
 inline float clampRange (float v, float lo, float hi) noexcept { return v < lo ? lo : (v < hi ? v : hi); }
 
 // The smooth step from 0 to 1 over t in 0..1: 3t^2 - 2t^3.
-inline float smoothStep (float t) noexcept { return t * t * (3.0f - 2.0f * t); }
+template <typename Value>
+inline Value smoothStep (Value t) noexcept { return t * t * (3.0f - 2.0f * t); }
 
 // Everything a stage may read about the current block; computed once per block.
 struct BlockValues

@@ -20,12 +20,27 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 # pluginval prints its verdict last; this build may crash while tearing the
-# plugin down after it has printed it, so the verdict, not the exit code, is the result.
-validate() {
+# plugin down after it has printed it, so the verdict, not the exit code, is
+# the result. It also crashes now and then in its own event loop before the
+# verdict (about one run in twelve to forty, with the plugin on no thread's
+# stack): a run ended by a signal with no verdict and no failed check is run
+# once more, and said; a second such end fails.
+run_pluginval() {
     "$PLUGINVAL" --strictness-level 10 --timeout-ms 600000 "$@" >"$log" 2>&1
+}
+
+validate() {
+    run_pluginval "$@"
+    local status=$?
+    if [ "$status" -gt 128 ] && ! grep -qx "SUCCESS" "$log" && ! grep -qE '!!!|FAIL' "$log"; then
+        echo "pluginval ended by signal $((status - 128)) before its verdict, in: $(grep 'Starting tests in' "$log" | tail -1)"
+        echo "running it once more: pluginval $*"
+        run_pluginval "$@"
+    fi
     if ! grep -qx "SUCCESS" "$log"; then
         echo "FAILED: pluginval $*"
         grep -E '!!!|FAIL' "$log" | head -20
+        tail -3 "$log"
         exit 1
     fi
     echo "passed: pluginval $*"

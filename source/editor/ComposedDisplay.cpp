@@ -3,65 +3,160 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #if ! JUCE_LITTLE_ENDIAN
- #error "The pixel pairs below take JUCE's ARGB pixels as laid out on a little-endian machine"
+ #error "The pixel blending below takes JUCE's ARGB pixels as laid out on a little-endian machine"
 #endif
+
+// The blending of a row is built for the processor it runs on: on x86 the
+// baseline lacks a byte shuffle, which the RGB pixels need at every step.
+#if defined (__x86_64__) && defined (__ELF__) && ! defined (__clang__)
+ #define ORLAVENT_BUILT_PER_PROCESSOR __attribute__ ((target_clones ("avx2", "sse4.1", "default")))
+#else
+ #define ORLAVENT_BUILT_PER_PROCESSOR
+#endif
+
+// The blending works on four pixels in sixteen lanes; what is wider than the
+// baseline's registers is never passed between functions.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
-    // Two pixels' eight components side by side: B, G, R, A, B, G, R, A as
-    // JUCE lays out an ARGB pixel in memory, premultiplied. An RGB pixel is
-    // its first three bytes.
-    using PixelPairBytes = std::uint8_t __attribute__ ((vector_size (8)));
-    using PixelPair = std::uint16_t __attribute__ ((vector_size (16)));
-    using TwoWords = std::uint32_t __attribute__ ((vector_size (8)));
+    // Four pixels' sixteen components: B, G, R, A each, as JUCE lays out an
+    // ARGB pixel in memory, premultiplied. An RGB pixel is its first three bytes.
+    using PixelBytes = std::uint8_t __attribute__ ((vector_size (16)));
+    using Pixels = std::uint16_t __attribute__ ((vector_size (32)));
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+    using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    constexpr int pixelsPerStep = 4;
 
-    // Built in registers: stores read back by a wider load would stall.
-    PixelPair pairOf (std::uint32_t first, std::uint32_t second) noexcept
+    // Each byte followed by a zero byte: the one form compilers turn into a single widening.
+    forcedinline Pixels widened (PixelBytes bytes) noexcept
     {
-        return __builtin_convertvector ((PixelPairBytes) TwoWords { first, second }, PixelPair);
+        const PixelBytes zero {};
+        return (Pixels) __builtin_shufflevector (bytes, zero, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16,
+                                                 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16);
     }
+    forcedinline PixelBytes narrowed (Pixels pixels) noexcept { return __builtin_convertvector (pixels, PixelBytes); }
 
-    PixelPair loadARGBPair (const std::uint8_t* pixels) noexcept
+    forcedinline PixelBytes loadARGB (const std::uint8_t* pixels) noexcept
     {
-        PixelPairBytes bytes;
+        PixelBytes bytes;
         std::memcpy (&bytes, pixels, sizeof (bytes));
-        return __builtin_convertvector (bytes, PixelPair);
+        return bytes;
     }
 
-    // Two RGB pixels: eight bytes read, of which the two after them are left out.
-    PixelPair loadRGBPair (const std::uint8_t* pixels) noexcept
+    // Four RGB pixels from the twelve bytes they take; their alpha bytes hold
+    // whatever, as nothing that is stored reads them.
+    forcedinline PixelBytes spreadRGB (PixelBytes bytes) noexcept
     {
-        std::uint64_t bytes;
-        std::memcpy (&bytes, pixels, sizeof (bytes));
-        return pairOf ((std::uint32_t) bytes & 0xffffffu, (std::uint32_t) (bytes >> 24) & 0xffffffu);
+        return __builtin_shufflevector (bytes, bytes, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11);
     }
 
-    void storeRGBPair (std::uint8_t* pixels, PixelPair pair) noexcept
+    // Sixteen bytes: the four RGB pixels, and after them the last four bytes of `after`.
+    forcedinline void storeRGB (std::uint8_t* pixels, PixelBytes bytes, PixelBytes after) noexcept
     {
-        std::uint64_t bytes;
-        const auto narrowed = __builtin_convertvector (pair, PixelPairBytes);
-        std::memcpy (&bytes, &narrowed, sizeof (bytes));
-        const auto packed = (bytes & 0xffffffu) | ((bytes >> 32) & 0xffffffu) << 24;
-        std::memcpy (pixels, &packed, 6);
+        const auto packed = __builtin_shufflevector (bytes, after, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 28, 29, 30, 31);
+        std::memcpy (pixels, &packed, sizeof (packed));
     }
 
-    PixelPair alphasOf (PixelPair pair) noexcept
+    forcedinline Pixels alphasOf (Pixels pixels) noexcept
     {
-       #if defined (__clang__)
-        return __builtin_shufflevector (pair, pair, 3, 3, 3, 3, 7, 7, 7, 7);
-       #else
-        return __builtin_shuffle (pair, PixelPair { 3, 3, 3, 3, 7, 7, 7, 7 });
-       #endif
+        return __builtin_shufflevector (pixels, pixels, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     }
 
     // src over dst as JUCE blends them: src + dst (256 - src's alpha) / 256,
     // component by component (never above 255 for premultiplied colours).
-    PixelPair over (PixelPair dst, PixelPair src) noexcept
+    forcedinline Pixels over (Pixels dst, Pixels src) noexcept
     {
         return src + ((dst * (256 - alphasOf (src))) >> 8);
+    }
+
+    forcedinline bool anyBitSet (PixelBytes bytes) noexcept
+    {
+        std::uint64_t halves[2];
+        std::memcpy (halves, &bytes, sizeof (halves));
+        return (halves[0] | halves[1]) != 0;
+    }
+
+    // The spectrum's tint along one row of the frame, as JUCE's renderer
+    // fills a linear gradient: pixel x takes entry (x scale - start) / 2^12
+    // of the colours, clamped to them.
+    struct TintRow
+    {
+        const juce::PixelARGB* colours = nullptr;   // none: no tint
+        int lastEntry = 0, scale = 0, start = 0;
+    };
+
+    using GradientAlongRows = juce::RenderingHelpers::GradientPixelIterators::Linear;
+
+    // The frame's pixels in one row: the tint over those below (covering each
+    // as far as `covered` says), the sound's layer over that. Without a tint
+    // nothing is covered. `target` may be `below`. What lies past the row is
+    // neither read nor written.
+    ORLAVENT_BUILT_PER_PROCESSOR
+    void blendRow (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, const std::uint8_t* covered,
+                   int width, TintRow tint)
+    {
+        const auto tinted = tint.colours != nullptr;
+        const Ints lastEntries = Ints {} + tint.lastEntry;
+        const auto step = [&] (std::uint8_t* targetPixels, const std::uint8_t* belowPixels, const std::uint8_t* soundPixels,
+                               const std::uint8_t* coveredPixels, Ints entries)
+        {
+            // Without a tint the target is what lies below: a step without sound changes nothing.
+            const auto soundBytes = loadARGB (soundPixels);
+            if (! tinted && ! anyBitSet (soundBytes))
+                return;
+
+            const auto belowBytes = loadARGB (belowPixels);
+            auto pixels = widened (spreadRGB (belowBytes));
+            if (tinted)
+            {
+                entries = entries < 0 ? 0 : entries;
+                entries = entries > lastEntries ? lastEntries : entries;
+                const Words colours { tint.colours[entries[0]].getNativeARGB(), tint.colours[entries[1]].getNativeARGB(),
+                                      tint.colours[entries[2]].getNativeARGB(), tint.colours[entries[3]].getNativeARGB() };
+                auto tintPixels = widened ((PixelBytes) colours);
+
+                std::uint32_t covers;
+                std::memcpy (&covers, coveredPixels, sizeof (covers));
+                if (covers != 0xffffffffu)
+                {
+                    const auto coverBytes = (PixelBytes) Words { covers, 0, 0, 0 };
+                    const auto cover = widened (__builtin_shufflevector (coverBytes, coverBytes, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+                    tintPixels = (tintPixels * (cover + 1)) >> 8;
+                }
+                pixels = over (pixels, tintPixels);
+            }
+            // Over a transparent pixel this changes nothing: no test is cheaper than the blend.
+            pixels = over (pixels, widened (soundBytes));
+            // The four bytes past the pixels are stored as read below them: where
+            // the target is below they stay as they were, and elsewhere (the
+            // spectrum, whose every step stores) the next step stores over them.
+            storeRGB (targetPixels, narrowed (pixels), belowBytes);
+        };
+
+        // Where the step's pixels lie along the tint, in its fixed point.
+        auto positions = Ints { 0, 1, 2, 3 } * tint.scale - tint.start;
+        const auto stepAlong = pixelsPerStep * tint.scale;
+
+        // A step reads sixteen bytes of RGB: the last pixels go through a step's room.
+        int x = 0;
+        for (; x + 6 <= width; x += pixelsPerStep, positions += stepAlong)
+            step (target + 3 * x, below + 3 * x, sound + 4 * x, tinted ? covered + x : nullptr, positions >> (int) GradientAlongRows::numScaleBits);
+
+        for (; x < width; x += pixelsPerStep, positions += stepAlong)
+        {
+            const auto count = (size_t) std::min (pixelsPerStep, width - x);
+            std::uint8_t lastTarget[16] {}, lastBelow[16] {}, lastSound[16] {}, lastCover[pixelsPerStep] { 255, 255, 255, 255 };
+            std::memcpy (lastTarget, target + 3 * x, 3 * count);
+            std::memcpy (lastBelow, below + 3 * x, 3 * count);
+            std::memcpy (lastSound, sound + 4 * x, 4 * count);
+            if (tinted)
+                std::memcpy (lastCover, covered + x, count);
+            step (lastTarget, lastBelow, lastSound, lastCover, positions >> (int) GradientAlongRows::numScaleBits);
+            std::memcpy (target + 3 * x, lastTarget, 3 * count);
+        }
     }
 }
 
@@ -165,78 +260,37 @@ void ComposedDisplay::blendTintAndSound (juce::Image under, juce::Point<int> und
     const Image::BitmapData out (frame, x0, y0, width, height, Image::BitmapData::readWrite);
     const Image::BitmapData sound (soundLayer, x0, y0, width, height, Image::BitmapData::readOnly);
     jassert (below.pixelFormat == Image::RGB && out.pixelFormat == Image::RGB && sound.pixelFormat == Image::ARGB);
-    const bool tinted = index == Displays::spectrum;
 
-    // The tint's colours, and where in them each pixel lies: the pixel's
-    // place along the gradient in design units, an affine function of its
-    // position in the frame, as JUCE takes it (at the pixel's corner).
-    constexpr int tableSize = 512;
-    juce::PixelARGB table[tableSize];
-    float step = 0.0f, rowStep = 0.0f, origin = 0.0f;
-    std::optional<Image::BitmapData> coverage;
-    if (tinted)
+    if (index != Displays::spectrum)
     {
-        const auto gradient = SpectrumPainter::tint (phase);
-        gradient.createLookupTable (table);
-        const auto toDesign = layoutTransform.inverted();
-        const auto along = gradient.point2 - gradient.point1;
-        const auto perUnit = (float) (tableSize - 1) / along.getDistanceSquaredFromOrigin();
-        step = (toDesign.mat00 * along.x + toDesign.mat10 * along.y) * perUnit;
-        rowStep = (toDesign.mat01 * along.x + toDesign.mat11 * along.y) * perUnit;
-        origin = ((toDesign.mat02 - gradient.point1.x) * along.x + (toDesign.mat12 - gradient.point1.y) * along.y) * perUnit;
-        coverage.emplace (tintCoverage, x0, y0, width, height, Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+            blendRow (out.getLinePointer (y), below.getLinePointer (y), sound.getLinePointer (y), nullptr, width, {});
+        return;
     }
 
-    const auto tintAt = [&table] (float position)
+    // The tint as JUCE fills its gradient into the frame: the transform
+    // offset by half a pixel, a plain offset applied to the gradient's ends.
+    auto gradient = SpectrumPainter::tint (phase);
+    auto transform = layoutTransform.translated (-0.5f, -0.5f);
+    if (transform.isOnlyTranslation())
     {
-        return table[std::clamp ((int) position, 0, tableSize - 1)].getNativeARGB();
-    };
+        gradient.point1.applyTransform (transform);
+        gradient.point2.applyTransform (transform);
+        transform = {};
+    }
+    juce::HeapBlock<juce::PixelARGB> colours;
+    const auto numColours = gradient.createLookupTable (transform, colours);
+    GradientAlongRows along (gradient, transform, colours, numColours);
 
-    // Two pixels of a row: the tint over those below, the sound's layer over that.
-    const auto blendPair = [&] (std::uint8_t* target, const std::uint8_t* belowPixels, const std::uint8_t* soundPixels,
-                                const std::uint8_t* covered, float position)
-    {
-        std::uint64_t soundBits;
-        std::memcpy (&soundBits, soundPixels, sizeof (soundBits));
-        if (! tinted && soundBits == 0)
-            return;   // the scope blends in place: nothing to change
-
-        auto pair = loadRGBPair (belowPixels);
-        if (tinted)
-        {
-            auto tint = pairOf (tintAt (position), tintAt (position + step));
-            if ((covered[0] & covered[1]) != 255)
-                tint = (tint * (PixelPair { covered[0], covered[0], covered[0], covered[0], covered[1], covered[1], covered[1], covered[1] } + 1)) >> 8;
-            pair = over (pair, tint);
-        }
-        if (soundBits != 0)
-            pair = over (pair, loadARGBPair (soundPixels));
-        storeRGBPair (target, pair);
-    };
-
-    const std::uint8_t fullCover[2] { 255, 255 };
+    const Image::BitmapData coverage (tintCoverage, x0, y0, width, height, Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y)
     {
-        auto* target = out.getLinePointer (y);
-        const auto* belowPixels = below.getLinePointer (y);
-        const auto* soundPixels = sound.getLinePointer (y);
-        const auto* covered = tinted ? coverage->getLinePointer (y) : fullCover;
-        const auto coverStride = tinted ? 1 : 0;
-        const auto rowOrigin = origin + rowStep * (float) (y0 + y) + step * (float) x0;
-
-        // Each pair reads eight bytes of RGB: the last pixels of a row go one by one through a pair's room.
-        int x = 0;
-        for (; x + 3 <= width; x += 2)
-            blendPair (target + 3 * x, belowPixels + 3 * x, soundPixels + 4 * x, covered + coverStride * x, rowOrigin + step * (float) x);
-
-        for (; x < width; ++x)
-        {
-            std::uint8_t lastTarget[8] {}, lastBelow[8] {}, lastSound[8] {}, lastCover[2] { covered[coverStride * x], 255 };
-            std::memcpy (lastTarget, target + 3 * x, 3);
-            std::memcpy (lastBelow, belowPixels + 3 * x, 3);
-            std::memcpy (lastSound, soundPixels + 4 * x, 4);
-            blendPair (lastTarget, lastBelow, lastSound, lastCover, rowOrigin + step * (float) x);
-            std::memcpy (target + 3 * x, lastTarget, 3);
-        }
+        along.setY (y0 + y);
+        // A row of a vertical gradient has one colour: no step along it.
+        constexpr int onePlace = 1 << (int) GradientAlongRows::numScaleBits;
+        const auto rowEntry = along.vertical ? ((y0 + y) * along.scale - along.start) >> (int) GradientAlongRows::numScaleBits : 0;
+        const TintRow tint { colours, numColours - 1, along.vertical ? 0 : along.scale,
+                             along.vertical ? -rowEntry * onePlace : along.start - x0 * along.scale };
+        blendRow (out.getLinePointer (y), below.getLinePointer (y), sound.getLinePointer (y), coverage.getLinePointer (y), width, tint);
     }
 }

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "editor/ComposedDisplay.h"
+#include "editor/GentleStroke.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -220,4 +221,63 @@ TEST (Painting, ComposedDisplaysLookAsDrawnLayerByLayer)
             EXPECT_EQ (differences (still, composed, still.getBounds().withTrimmedTop (area.getBottom())).first, 0);
         }
     }
+}
+
+// A gentle stroke's coverage, pixel by pixel, as JUCE fills the same stroke,
+// at window scales even and uneven, with its ends cut square; a path too
+// steep or too sharply bent is left to JUCE.
+TEST (Painting, GentleStrokesCoverPixelsAsJuceFillsThem)
+{
+    const auto wave = [] (float amplitude, float period, float phase)
+    {
+        std::vector<juce::Point<float>> points;
+        for (int k = 0; k < 96; ++k)
+            points.push_back ({ 20.0f + 3.76f * (float) k, 60.0f + amplitude * std::sin (phase + (float) k / period) });
+        return points;
+    };
+    const auto stroked = [] (const std::vector<juce::Point<float>>& points, const juce::AffineTransform& designToPixels,
+                             juce::Rectangle<int> area)
+    {
+        juce::Path path;
+        path.startNewSubPath (points.front());
+        for (size_t k = 1; k < points.size(); ++k)
+            path.lineTo (points[k]);
+        juce::Image coverage (juce::Image::SingleChannel, area.getRight(), area.getBottom(), true);
+        juce::Graphics g (coverage);
+        g.addTransform (designToPixels);
+        g.setColour (juce::Colours::white);
+        g.strokePath (path, { ScopePainter::haloWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt });
+        return coverage;
+    };
+
+    struct Case { std::vector<juce::Point<float>> points; juce::AffineTransform designToPixels; };
+    const Case cases[] { { wave (1.2f, 12.0f, 0.0f), {} },
+                         { wave (3.0f, 9.0f, 1.0f), juce::AffineTransform::scale (0.69f, 0.7f).translated (3.0f, 1.0f) },
+                         { wave (2.0f, 15.0f, 2.0f), juce::AffineTransform::scale (1.5f) },
+                         { wave (1.0f, 12.0f, 4.0f), juce::AffineTransform::scale (3.0f, 3.002f).translated (-40.0f, -100.0f) } };
+    for (const auto& c : cases)
+    {
+        const juce::Rectangle<int> area (5, 10, 1150, 230);
+        const auto expected = stroked (c.points, c.designToPixels, area);
+        GentleStroke stroke;
+        ASSERT_TRUE (stroke.setPath (c.points.data(), (int) c.points.size(), ScopePainter::haloWidth, c.designToPixels));
+        std::vector<std::uint8_t> levels ((size_t) area.getWidth() * (size_t) area.getHeight());
+        stroke.coverArea (area, levels.data(), area.getWidth());
+
+        int largest = 0, covered = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const int level = expected.getPixelAt (area.getX() + x, area.getY() + y).getAlpha();
+                largest = std::max (largest, std::abs (level - (int) levels[(size_t) (y * area.getWidth() + x)]));
+                covered += level > 0 ? 1 : 0;
+            }
+        EXPECT_GT (covered, 2000);
+        EXPECT_LE (largest, 4) << c.designToPixels.mat00;
+    }
+
+    GentleStroke stroke;
+    for (const auto& rough : { wave (30.0f, 4.0f, 0.0f), std::vector<juce::Point<float>> { { 10, 50 }, { 40, 50 }, { 70, 54 } },
+                               std::vector<juce::Point<float>> { { 10, 50 }, { 10, 52 }, { 40, 52 } } })
+        EXPECT_FALSE (stroke.setPath (rough.data(), (int) rough.size(), ScopePainter::haloWidth, {}));
 }

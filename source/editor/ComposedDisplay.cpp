@@ -1,4 +1,5 @@
 #include "ComposedDisplay.h"
+#include "BuiltPerProcessor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,18 +8,6 @@
 #if ! JUCE_LITTLE_ENDIAN
  #error "The pixel blending below takes JUCE's ARGB pixels as laid out on a little-endian machine"
 #endif
-
-// The blending of a row is built for the processor it runs on: on x86 the
-// baseline lacks a byte shuffle, which the RGB pixels need at every step.
-#if defined (__x86_64__) && defined (__ELF__) && ! defined (__clang__)
- #define ORLAVENT_BUILT_PER_PROCESSOR __attribute__ ((target_clones ("avx2", "sse4.1", "default")))
-#else
- #define ORLAVENT_BUILT_PER_PROCESSOR
-#endif
-
-// The blending works on four pixels in sixteen lanes; what is wider than the
-// baseline's registers is never passed between functions.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -72,89 +61,101 @@ namespace
         return src + ((dst * (256 - alphasOf (src))) >> 8);
     }
 
-    forcedinline bool anyBitSet (PixelBytes bytes) noexcept
+    // A layer under the sound's along one row of the frame: each pixel's
+    // colour from the tint's table, or one colour throughout, covering each
+    // pixel as far as `cover` says (255: all of it). The tint takes its
+    // colours as JUCE's renderer fills a linear gradient: pixel x takes entry
+    // (x scale - start) / 2^12, clamped to the table.
+    struct LayerRow
     {
-        std::uint64_t halves[2];
-        std::memcpy (halves, &bytes, sizeof (halves));
-        return (halves[0] | halves[1]) != 0;
-    }
-
-    // The spectrum's tint along one row of the frame, as JUCE's renderer
-    // fills a linear gradient: pixel x takes entry (x scale - start) / 2^12
-    // of the colours, clamped to them.
-    struct TintRow
-    {
-        const juce::PixelARGB* colours = nullptr;   // none: no tint
+        const juce::PixelARGB* colours = nullptr;   // none: `colour` throughout
         int lastEntry = 0, scale = 0, start = 0;
+        std::uint32_t colour = 0;
+        const std::uint8_t* cover = nullptr;
     };
+    constexpr int maxLayers = 2;
 
     using GradientAlongRows = juce::RenderingHelpers::GradientPixelIterators::Linear;
 
-    // The frame's pixels in one row: the tint over those below (covering each
-    // as far as `covered` says), the sound's layer over that. Without a tint
-    // nothing is covered. `target` may be `below`. What lies past the row is
-    // neither read nor written.
+    // The frame's pixels in one row: the layers over those below, one over
+    // the other, and the sound's layer over them. What lies past the row is
+    // neither read nor written. `target` may be `below`: a step reads its
+    // pixels before it stores them.
     ORLAVENT_BUILT_PER_PROCESSOR
-    void blendRow (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, const std::uint8_t* covered,
-                   int width, TintRow tint)
+    void blendRow (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
+                   const LayerRow* layers, int numLayers)
     {
-        const auto tinted = tint.colours != nullptr;
-        const Ints lastEntries = Ints {} + tint.lastEntry;
+        jassert (numLayers <= maxLayers);
         const auto step = [&] (std::uint8_t* targetPixels, const std::uint8_t* belowPixels, const std::uint8_t* soundPixels,
-                               const std::uint8_t* coveredPixels, Ints entries)
+                               const std::uint8_t* const* covers, const Ints* positions)
         {
-            // Without a tint the target is what lies below: a step without sound changes nothing.
-            const auto soundBytes = loadARGB (soundPixels);
-            if (! tinted && ! anyBitSet (soundBytes))
-                return;
-
             const auto belowBytes = loadARGB (belowPixels);
             auto pixels = widened (spreadRGB (belowBytes));
-            if (tinted)
+            for (int i = 0; i < numLayers; ++i)
             {
-                entries = entries < 0 ? 0 : entries;
-                entries = entries > lastEntries ? lastEntries : entries;
-                const Words colours { tint.colours[entries[0]].getNativeARGB(), tint.colours[entries[1]].getNativeARGB(),
-                                      tint.colours[entries[2]].getNativeARGB(), tint.colours[entries[3]].getNativeARGB() };
-                auto tintPixels = widened ((PixelBytes) colours);
-
-                std::uint32_t covers;
-                std::memcpy (&covers, coveredPixels, sizeof (covers));
-                if (covers != 0xffffffffu)
+                const auto& layer = layers[i];
+                Words colours = Words {} + layer.colour;
+                if (layer.colours != nullptr)
                 {
-                    const auto coverBytes = (PixelBytes) Words { covers, 0, 0, 0 };
-                    const auto cover = widened (__builtin_shufflevector (coverBytes, coverBytes, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
-                    tintPixels = (tintPixels * (cover + 1)) >> 8;
+                    auto entries = positions[i] >> (int) GradientAlongRows::numScaleBits;
+                    entries = entries < 0 ? 0 : entries;
+                    entries = entries > layer.lastEntry ? layer.lastEntry : entries;
+                    colours = Words { layer.colours[entries[0]].getNativeARGB(), layer.colours[entries[1]].getNativeARGB(),
+                                      layer.colours[entries[2]].getNativeARGB(), layer.colours[entries[3]].getNativeARGB() };
                 }
-                pixels = over (pixels, tintPixels);
+                auto layerPixels = widened ((PixelBytes) colours);
+
+                std::uint32_t cover;
+                std::memcpy (&cover, covers[i], sizeof (cover));
+                if (cover == 0)
+                    continue;
+                if (cover != 0xffffffffu)
+                {
+                    const auto coverBytes = (PixelBytes) Words { cover, 0, 0, 0 };
+                    const auto spread = widened (__builtin_shufflevector (coverBytes, coverBytes, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+                    layerPixels = (layerPixels * (spread + 1)) >> 8;
+                }
+                pixels = over (pixels, layerPixels);
             }
             // Over a transparent pixel this changes nothing: no test is cheaper than the blend.
-            pixels = over (pixels, widened (soundBytes));
-            // The four bytes past the pixels are stored as read below them: where
-            // the target is below they stay as they were, and elsewhere (the
-            // spectrum, whose every step stores) the next step stores over them.
+            pixels = over (pixels, widened (loadARGB (soundPixels)));
+            // The four bytes past the pixels are stored as read below them: the
+            // next step stores over them.
             storeRGB (targetPixels, narrowed (pixels), belowBytes);
         };
 
-        // Where the step's pixels lie along the tint, in its fixed point.
-        auto positions = Ints { 0, 1, 2, 3 } * tint.scale - tint.start;
-        const auto stepAlong = pixelsPerStep * tint.scale;
+        // Where each step's pixels lie along each layer's tint, in its fixed point.
+        Ints positions[maxLayers] {};
+        for (int i = 0; i < numLayers; ++i)
+            positions[i] = Ints { 0, 1, 2, 3 } * layers[i].scale - layers[i].start;
+        const auto advance = [&]
+        {
+            for (int i = 0; i < numLayers; ++i)
+                positions[i] += pixelsPerStep * layers[i].scale;
+        };
+        const std::uint8_t* covers[maxLayers] {};
 
         // A step reads sixteen bytes of RGB: the last pixels go through a step's room.
         int x = 0;
-        for (; x + 6 <= width; x += pixelsPerStep, positions += stepAlong)
-            step (target + 3 * x, below + 3 * x, sound + 4 * x, tinted ? covered + x : nullptr, positions >> (int) GradientAlongRows::numScaleBits);
+        for (; x + 6 <= width; x += pixelsPerStep, advance())
+        {
+            for (int i = 0; i < numLayers; ++i)
+                covers[i] = layers[i].cover + x;
+            step (target + 3 * x, below + 3 * x, sound + 4 * x, covers, positions);
+        }
 
-        for (; x < width; x += pixelsPerStep, positions += stepAlong)
+        for (; x < width; x += pixelsPerStep, advance())
         {
             const auto count = (size_t) std::min (pixelsPerStep, width - x);
-            std::uint8_t lastTarget[16] {}, lastBelow[16] {}, lastSound[16] {}, lastCover[pixelsPerStep] { 255, 255, 255, 255 };
-            std::memcpy (lastTarget, target + 3 * x, 3 * count);
+            std::uint8_t lastTarget[16] {}, lastBelow[16] {}, lastSound[16] {}, lastCovers[maxLayers][pixelsPerStep] {};
             std::memcpy (lastBelow, below + 3 * x, 3 * count);
             std::memcpy (lastSound, sound + 4 * x, 4 * count);
-            if (tinted)
-                std::memcpy (lastCover, covered + x, count);
-            step (lastTarget, lastBelow, lastSound, lastCover, positions >> (int) GradientAlongRows::numScaleBits);
+            for (int i = 0; i < numLayers; ++i)
+            {
+                std::memcpy (lastCovers[i], layers[i].cover + x, count);
+                covers[i] = lastCovers[i];
+            }
+            step (lastTarget, lastBelow, lastSound, covers, positions);
             std::memcpy (target + 3 * x, lastTarget, 3 * count);
         }
     }
@@ -187,23 +188,10 @@ void ComposedDisplay::paint (juce::Graphics& g, const juce::Image& still, const 
     prepareLayout (area, designToPixels.translated ((float) -area.getX(), (float) -area.getY()));
     drawSoundLayer (values);
 
-    // The scope's halos lie between the still picture and the sound's layer;
-    // the spectrum's tint is blended straight from the still picture.
     const auto rows = drawn - area.getPosition();
-    if (index == Displays::scope)
+    blendLayersAndSound (still, area.getPosition(), rows, values);
+    if (index == Displays::spectrum)
     {
-        {
-            juce::Graphics f (frame);
-            f.reduceClipRegion (rows);
-            f.drawImageAt (still, -area.getX(), -area.getY());
-            f.addTransform (layoutTransform);
-            ScopePainter::paintHalos (f, values);
-        }
-        blendTintAndSound (frame, {}, rows, values.animationPhase);
-    }
-    else
-    {
-        blendTintAndSound (still, area.getPosition(), rows, values.animationPhase);
         juce::Graphics f (frame);
         f.reduceClipRegion (rows);
         f.addTransform (layoutTransform);
@@ -223,6 +211,8 @@ void ComposedDisplay::prepareLayout (juce::Rectangle<int> area, const juce::Affi
     frame = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
     soundLayer = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
     soundLayerDrawn = false;
+    for (auto& levels : haloLevels)
+        levels.assign ((size_t) area.getWidth() * (size_t) area.getHeight(), 0);
 
     if (index == Displays::spectrum)
     {
@@ -252,25 +242,59 @@ void ComposedDisplay::drawSoundLayer (const DisplayValues& values)
     soundLayerDrawn = true;
 }
 
-void ComposedDisplay::blendTintAndSound (juce::Image under, juce::Point<int> underOrigin, juce::Rectangle<int> rows, float phase)
+void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> stillOrigin, juce::Rectangle<int> rows,
+                                           const DisplayValues& values)
 {
     using juce::Image;
     const auto x0 = rows.getX(), y0 = rows.getY(), width = rows.getWidth(), height = rows.getHeight();
-    const Image::BitmapData below (under, underOrigin.x + x0, underOrigin.y + y0, width, height, Image::BitmapData::readOnly);
     const Image::BitmapData out (frame, x0, y0, width, height, Image::BitmapData::readWrite);
     const Image::BitmapData sound (soundLayer, x0, y0, width, height, Image::BitmapData::readOnly);
-    jassert (below.pixelFormat == Image::RGB && out.pixelFormat == Image::RGB && sound.pixelFormat == Image::ARGB);
+    jassert (still.getFormat() == Image::RGB && out.pixelFormat == Image::RGB && sound.pixelFormat == Image::ARGB);
 
-    if (index != Displays::spectrum)
+    if (index == Displays::scope)
     {
+        // Gentle halos (in silence and quiet sound) are covered here, pixel
+        // by pixel, as JUCE would stroke them; others JUCE strokes into the
+        // frame over the still picture, and the sound is blended over them in place.
+        LayerRow layers[2];
+        auto numLayers = 2;
+        for (const int halo : { 0, 1 })
+        {
+            const auto points = ScopePainter::haloPoints (values, halo);
+            auto& stroke = halos[(size_t) halo];
+            if (! stroke.setPath (points.data(), (int) points.size(), ScopePainter::haloWidth, layoutTransform))
+                numLayers = 0;
+            layers[halo].colour = ScopePainter::haloColour (halo).getPixelARGB().getNativeARGB();
+        }
+
+        if (numLayers > 0)
+        {
+            for (const int halo : { 0, 1 })
+                halos[(size_t) halo].coverArea (rows, haloLevels[(size_t) halo].data(), width);
+        }
+        else
+        {
+            juce::Graphics f (frame);
+            f.reduceClipRegion (rows);
+            f.drawImageAt (still, -stillOrigin.x, -stillOrigin.y);
+            f.addTransform (layoutTransform);
+            ScopePainter::paintHalos (f, values);
+        }
+
+        const Image::BitmapData under (numLayers > 0 ? still : frame, numLayers > 0 ? stillOrigin.x + x0 : x0,
+                                       numLayers > 0 ? stillOrigin.y + y0 : y0, width, height, Image::BitmapData::readOnly);
         for (int y = 0; y < height; ++y)
-            blendRow (out.getLinePointer (y), below.getLinePointer (y), sound.getLinePointer (y), nullptr, width, {});
+        {
+            for (int halo = 0; halo < numLayers; ++halo)
+                layers[halo].cover = haloLevels[(size_t) halo].data() + (size_t) y * (size_t) width;
+            blendRow (out.getLinePointer (y), under.getLinePointer (y), sound.getLinePointer (y), width, layers, numLayers);
+        }
         return;
     }
 
     // The tint as JUCE fills its gradient into the frame: the transform
     // offset by half a pixel, a plain offset applied to the gradient's ends.
-    auto gradient = SpectrumPainter::tint (phase);
+    auto gradient = SpectrumPainter::tint (values.animationPhase);
     auto transform = layoutTransform.translated (-0.5f, -0.5f);
     if (transform.isOnlyTranslation())
     {
@@ -282,6 +306,7 @@ void ComposedDisplay::blendTintAndSound (juce::Image under, juce::Point<int> und
     const auto numColours = gradient.createLookupTable (transform, colours);
     GradientAlongRows along (gradient, transform, colours, numColours);
 
+    const Image::BitmapData below (still, stillOrigin.x + x0, stillOrigin.y + y0, width, height, Image::BitmapData::readOnly);
     const Image::BitmapData coverage (tintCoverage, x0, y0, width, height, Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y)
     {
@@ -289,8 +314,8 @@ void ComposedDisplay::blendTintAndSound (juce::Image under, juce::Point<int> und
         // A row of a vertical gradient has one colour: no step along it.
         constexpr int onePlace = 1 << (int) GradientAlongRows::numScaleBits;
         const auto rowEntry = along.vertical ? ((y0 + y) * along.scale - along.start) >> (int) GradientAlongRows::numScaleBits : 0;
-        const TintRow tint { colours, numColours - 1, along.vertical ? 0 : along.scale,
-                             along.vertical ? -rowEntry * onePlace : along.start - x0 * along.scale };
-        blendRow (out.getLinePointer (y), below.getLinePointer (y), sound.getLinePointer (y), coverage.getLinePointer (y), width, tint);
+        const LayerRow tint { colours, numColours - 1, along.vertical ? 0 : along.scale,
+                              along.vertical ? -rowEntry * onePlace : along.start - x0 * along.scale, 0, coverage.getLinePointer (y) };
+        blendRow (out.getLinePointer (y), below.getLinePointer (y), sound.getLinePointer (y), width, &tint, 1);
     }
 }

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "DisplayPainters.h"
+#include "GentleStroke.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 // The spectrum or the scope as the editor paints it. The animation changes
 // each on every tick, while what it shows of the sound often stays (always,
 // in silence). So the sound's part is drawn once into a layer that is kept
 // until the sound or the window's size changes, and each paint puts a frame
 // together from the still picture, the animation under the sound's layer
-// (the spectrum's breathing tint, worked out here pixel by pixel; the scope's
-// halos), that layer, and the animation over it (the spectrum's scan light),
-// and draws the frame in one piece.
+// (the spectrum's breathing tint and the scope's halos, both worked out here
+// pixel by pixel), that layer, and the animation over it (the spectrum's scan
+// light), and draws the frame in one piece.
 class ComposedDisplay
 {
 public:
@@ -30,9 +35,10 @@ public:
 private:
     void prepareLayout (juce::Rectangle<int> area, const juce::AffineTransform& designToFrame);
     void drawSoundLayer (const DisplayValues&);
-    // The frame's pixels in `rows`: those of `under` from underOrigin on, the
-    // tint over them (the spectrum's), the sound's layer over that.
-    void blendTintAndSound (juce::Image under, juce::Point<int> underOrigin, juce::Rectangle<int> rows, float phase);
+    // The frame's pixels in `rows`: those of `still` from stillOrigin on, the
+    // animation under the sound over them (the spectrum's tint, the scope's
+    // two halos), the sound's layer over that.
+    void blendLayersAndSound (juce::Image still, juce::Point<int> stillOrigin, juce::Rectangle<int> rows, const DisplayValues&);
 
     const int index;
     const juce::Rectangle<float> designArea;
@@ -41,4 +47,6 @@ private:
     juce::Image frame, soundLayer, tintCoverage;
     bool soundLayerDrawn = false;
     DisplayValues soundLayerValues;
+    std::array<GentleStroke, 2> halos;
+    std::array<std::vector<std::uint8_t>, 2> haloLevels;   // each halo's coverage of the pixels a paint blends
 };

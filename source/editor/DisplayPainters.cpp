@@ -188,8 +188,6 @@ float ScopePainter::traceY (float sample)
 
 namespace
 {
-    constexpr float haloWidth = 16.0f;
-
     float scopePointX (int point)
     {
         return 1015.0f + (float) point * 357.0f / 95.0f;
@@ -202,22 +200,37 @@ namespace
     }
 }
 
-juce::Rectangle<float> ScopePainter::haloArea (const DisplayValues& values)
+std::array<juce::Point<float>, PublishedAnalysis::numScopePoints> ScopePainter::haloPoints (const DisplayValues& values, int halo)
 {
-    auto top = scopeCentre, bottom = scopeCentre;
+    // Below the left trace, above the right.
+    std::array<juce::Point<float>, PublishedAnalysis::numScopePoints> points;
     for (int k = 0; k < PublishedAnalysis::numScopePoints; ++k)
     {
         const auto offset = haloOffset (values.animationPhase, k);
-        for (const auto y : { traceY (values.scopeLeft[(size_t) k]) + offset, traceY (values.scopeRight[(size_t) k]) - offset })
-        {
-            top = std::min (top, y);
-            bottom = std::max (bottom, y);
-        }
+        points[(size_t) k] = { scopePointX (k), halo == 0 ? traceY (values.scopeLeft[(size_t) k]) + offset
+                                                        : traceY (values.scopeRight[(size_t) k]) - offset };
     }
+    return points;
+}
+
+juce::Colour ScopePainter::haloColour (int halo)
+{
+    return halo == 0 ? Colour (0x1253f3d7) : Colour (0x0fff8b4d);
+}
+
+juce::Rectangle<float> ScopePainter::haloArea (const DisplayValues& values)
+{
+    auto top = scopeCentre, bottom = scopeCentre;
+    for (const int halo : { 0, 1 })
+        for (const auto point : haloPoints (values, halo))
+        {
+            top = std::min (top, point.y);
+            bottom = std::max (bottom, point.y);
+        }
 
     // A stroke with round joints reaches half its width off its path, its antialiased edge a unit more.
     const auto first = scopePointX (0), last = scopePointX (PublishedAnalysis::numScopePoints - 1);
-    return Rect (first, top, last - first, bottom - top).expanded (haloWidth / 2.0f + 1.0f);
+    return Rect (first, top, last - first, bottom - top).expanded (ScopePainter::haloWidth / 2.0f + 1.0f);
 }
 
 void ScopePainter::paintStill (juce::Graphics& g, float)
@@ -256,14 +269,15 @@ namespace
 
 void ScopePainter::paintHalos (juce::Graphics& g, const DisplayValues& values)
 {
-    const auto phase = values.animationPhase;
-    const std::pair<juce::Path, Colour> halos[] {
-        { scopePath ([&] (int k) { return leftY (values, k) + haloOffset (phase, k); }), Colour (0x1253f3d7) },
-        { scopePath ([&] (int k) { return rightY (values, k) - haloOffset (phase, k); }), Colour (0x0fff8b4d) },
-    };
-    for (const auto& [path, colour] : halos)
+    for (const int halo : { 0, 1 })
     {
-        g.setColour (colour);
+        const auto points = haloPoints (values, halo);
+        juce::Path path;
+        path.preallocateSpace (3 * (int) points.size());
+        path.startNewSubPath (points.front());
+        for (size_t k = 1; k < points.size(); ++k)
+            path.lineTo (points[k]);
+        g.setColour (haloColour (halo));
         g.strokePath (path, buttStroke (haloWidth));
     }
 }

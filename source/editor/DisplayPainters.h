@@ -53,6 +53,11 @@ struct ScopePainter
 {
     static float traceY (float sample);
     static void paintStill (juce::Graphics&, float panelScale);
+    // The two halos (0: the left channel's, 1: the right's) are strokes this
+    // wide, with curved joints and butt ends, through these points.
+    static constexpr float haloWidth = 16.0f;
+    static std::array<juce::Point<float>, PublishedAnalysis::numScopePoints> haloPoints (const DisplayValues&, int halo);
+    static juce::Colour haloColour (int halo);
     static void paintHalos (juce::Graphics&, const DisplayValues&);
     // What shows the sound, over the halos: the traces, their middle and the peak dots.
     static void paintSound (juce::Graphics&, const DisplayValues&);

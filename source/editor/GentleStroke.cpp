@@ -96,10 +96,31 @@ void GentleStroke::coverArea (juce::Rectangle<int> area, std::uint8_t* levels, i
             return clamped01 ((cut.inward * (centreX - cutX) + 0.5f * pixelWidth) / pixelWidth);
         };
 
+        // Rows wholly above or below the edges, or between them away from the cuts, are filled alike.
+        auto highestTop = topEdge[0], lowestTop = topEdge[0], highestBottom = bottomEdge[0], lowestBottom = bottomEdge[0];
+        for (size_t i = 1; i < columns; ++i)
+        {
+            highestTop = std::min (highestTop, topEdge[i]);
+            lowestTop = std::max (lowestTop, topEdge[i]);
+            highestBottom = std::min (highestBottom, bottomEdge[i]);
+            lowestBottom = std::max (lowestBottom, bottomEdge[i]);
+        }
+
         for (int y = 0; y < area.getHeight(); ++y)
         {
             auto* target = levels + (size_t) y * (size_t) stride + (size_t) x;
             const auto rowTop = offsetY + (float) (area.getY() + y) * pixelHeight;
+            if (rowTop + pixelHeight <= highestTop || rowTop >= lowestBottom)
+            {
+                std::memset (target, 0, columns);
+                continue;
+            }
+            if (! nearStart && ! nearEnd && lowestTop <= rowTop && rowTop + pixelHeight <= highestBottom)
+            {
+                std::memset (target, 255, columns);
+                continue;
+            }
+
             auto share = larger (smaller (bottomEdge, splat (rowTop + pixelHeight)) - larger (topEdge, splat (rowTop)), splat (0.0f))
                          / pixelHeight;
             if (nearStart)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace testing_support;
 
 namespace
@@ -277,7 +279,9 @@ TEST (Painting, GentleStrokesCoverPixelsAsJuceFillsThem)
     }
 
     GentleStroke stroke;
+    const auto notANumber = std::numeric_limits<float>::quiet_NaN();
     for (const auto& rough : { wave (30.0f, 4.0f, 0.0f), std::vector<juce::Point<float>> { { 10, 50 }, { 40, 50 }, { 70, 54 } },
-                               std::vector<juce::Point<float>> { { 10, 50 }, { 10, 52 }, { 40, 52 } } })
+                               std::vector<juce::Point<float>> { { 10, 50 }, { 10, 52 }, { 40, 52 } },
+                               std::vector<juce::Point<float>> { { 10, 50 }, { 40, notANumber }, { 70, 50 } } })
         EXPECT_FALSE (stroke.setPath (rough.data(), (int) rough.size(), ScopePainter::haloWidth, {}));
 }

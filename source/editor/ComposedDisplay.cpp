@@ -257,17 +257,15 @@ void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> s
         // by pixel, as JUCE would stroke them; others JUCE strokes into the
         // frame over the still picture, and the sound is blended over them in place.
         LayerRow layers[2];
-        auto numLayers = 2;
+        auto gentle = true;
         for (const int halo : { 0, 1 })
         {
             const auto points = ScopePainter::haloPoints (values, halo);
-            auto& stroke = halos[(size_t) halo];
-            if (! stroke.setPath (points.data(), (int) points.size(), ScopePainter::haloWidth, layoutTransform))
-                numLayers = 0;
+            gentle = halos[(size_t) halo].setPath (points.data(), (int) points.size(), ScopePainter::haloWidth, layoutTransform) && gentle;
             layers[halo].colour = ScopePainter::haloColour (halo).getPixelARGB().getNativeARGB();
         }
 
-        if (numLayers > 0)
+        if (gentle)
         {
             for (const int halo : { 0, 1 })
                 halos[(size_t) halo].coverArea (rows, haloLevels[(size_t) halo].data(), width);
@@ -281,8 +279,9 @@ void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> s
             ScopePainter::paintHalos (f, values);
         }
 
-        const Image::BitmapData under (numLayers > 0 ? still : frame, numLayers > 0 ? stillOrigin.x + x0 : x0,
-                                       numLayers > 0 ? stillOrigin.y + y0 : y0, width, height, Image::BitmapData::readOnly);
+        const auto numLayers = gentle ? 2 : 0;
+        const Image::BitmapData under (gentle ? still : frame, gentle ? stillOrigin.x + x0 : x0, gentle ? stillOrigin.y + y0 : y0,
+                                       width, height, Image::BitmapData::readOnly);
         for (int y = 0; y < height; ++y)
         {
             for (int halo = 0; halo < numLayers; ++halo)

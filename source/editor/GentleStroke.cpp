@@ -29,12 +29,12 @@ bool GentleStroke::setPath (const juce::Point<float>* points, int numPoints, flo
     const auto radius = 0.5f * width;
     for (int k = 0; k + 1 < numPoints; ++k)
     {
+        // Written so that a point that is not a number makes the path rough.
         const auto a = points[k], b = points[k + 1];
-        if (! (b.x > a.x))
-            return false;
         const auto slope = (b.y - a.y) / (b.x - a.x);
-        if (std::abs (slope) > steepestSlope
-            || (! segments.empty() && std::abs (std::atan (slope) - std::atan (segments.back().slope)) > sharpestBend))
+        const auto gentle = b.x > a.x && std::abs (slope) <= steepestSlope
+                            && (segments.empty() || std::abs (std::atan (slope) - std::atan (segments.back().slope)) <= sharpestBend);
+        if (! gentle)
         {
             segments.clear();
             return false;

@@ -80,12 +80,12 @@ namespace
     // The frame's pixels in one row: the layers over those below, one over
     // the other, and the sound's layer over them. What lies past the row is
     // neither read nor written. `target` may be `below`: a step reads its
-    // pixels before it stores them.
-    ORLAVENT_BUILT_PER_PROCESSOR
-    void blendRow (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
-                   const LayerRow* layers, int numLayers)
+    // pixels before it stores them. Made for each kind of row, so that no
+    // step asks how many layers there are or where their colours come from.
+    template <int numLayers, bool tinted>
+    forcedinline void blendRowWith (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
+                                    const LayerRow* layers)
     {
-        jassert (numLayers <= maxLayers);
         const auto step = [&] (std::uint8_t* targetPixels, const std::uint8_t* belowPixels, const std::uint8_t* soundPixels,
                                const std::uint8_t* const* covers, const Ints* positions)
         {
@@ -95,7 +95,7 @@ namespace
             {
                 const auto& layer = layers[i];
                 Words colours = Words {} + layer.colour;
-                if (layer.colours != nullptr)
+                if (tinted)
                 {
                     auto entries = positions[i] >> (int) GradientAlongRows::numScaleBits;
                     entries = entries < 0 ? 0 : entries;
@@ -157,6 +157,28 @@ namespace
             }
             step (lastTarget, lastBelow, lastSound, covers, positions);
             std::memcpy (target + 3 * x, lastTarget, 3 * count);
+        }
+    }
+
+    // A row of the spectrum (its tint, the one layer with colours from a
+    // table), of the scope (its two halos), or of a frame whose layers JUCE drew.
+    ORLAVENT_BUILT_PER_PROCESSOR
+    void blendRow (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
+                   const LayerRow* layers, int numLayers)
+    {
+        if (numLayers == 0)
+        {
+            blendRowWith<0, false> (target, below, sound, width, layers);
+        }
+        else if (layers[0].colours != nullptr)
+        {
+            jassert (numLayers == 1);
+            blendRowWith<1, true> (target, below, sound, width, layers);
+        }
+        else
+        {
+            jassert (numLayers == maxLayers);
+            blendRowWith<maxLayers, false> (target, below, sound, width, layers);
         }
     }
 }

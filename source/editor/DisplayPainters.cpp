@@ -272,13 +272,8 @@ void ScopePainter::paintHalos (juce::Graphics& g, const DisplayValues& values)
     for (const int halo : { 0, 1 })
     {
         const auto points = haloPoints (values, halo);
-        juce::Path path;
-        path.preallocateSpace (3 * (int) points.size());
-        path.startNewSubPath (points.front());
-        for (size_t k = 1; k < points.size(); ++k)
-            path.lineTo (points[k]);
         g.setColour (haloColour (halo));
-        g.strokePath (path, buttStroke (haloWidth));
+        g.strokePath (scopePath ([&] (int k) { return points[(size_t) k].y; }), buttStroke (haloWidth));
     }
 }
 

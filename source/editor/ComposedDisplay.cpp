@@ -93,6 +93,11 @@ namespace
             auto pixels = widened (spreadRGB (belowBytes));
             for (int i = 0; i < numLayers; ++i)
             {
+                std::uint32_t cover;
+                std::memcpy (&cover, covers[i], sizeof (cover));
+                if (cover == 0)
+                    continue;
+
                 const auto& layer = layers[i];
                 Words colours = Words {} + layer.colour;
                 if (tinted)
@@ -104,11 +109,6 @@ namespace
                                       layer.colours[entries[2]].getNativeARGB(), layer.colours[entries[3]].getNativeARGB() };
                 }
                 auto layerPixels = widened ((PixelBytes) colours);
-
-                std::uint32_t cover;
-                std::memcpy (&cover, covers[i], sizeof (cover));
-                if (cover == 0)
-                    continue;
                 if (cover != 0xffffffffu)
                 {
                     const auto coverBytes = (PixelBytes) Words { cover, 0, 0, 0 };

@@ -18,7 +18,8 @@ namespace
         juce::MidiBuffer midi;
         juce::int64 position = 0;
         // A window's backing store on Linux: JUCE's X11 peer renders into an
-        // ARGB image where the server offers 32-bit visuals, as Xorg and Xvfb do.
+        // ARGB image where the server offers 32-bit visuals, as Xorg and Xvfb
+        // do, through the renderer that the editor's default look makes.
         juce::Image frame;
 
         EditorWithSound (int width, int height)
@@ -51,7 +52,8 @@ namespace
 
         for (auto _ : state)
         {
-            juce::Graphics g (subject.frame);
+            WindowRenderer window (subject.frame, {}, subject.frame.getBounds());
+            juce::Graphics g (window);
             subject.editor.paintEntireComponent (g, true);
             subject.editor.timerCallback();   // the displays keep moving between frames
         }
@@ -81,8 +83,8 @@ namespace
                 juce::RectangleList<int> marked;
                 for (const auto& area : subject.editor.displayAreasToRepaint())
                     marked.add (area);
-                juce::Graphics g (subject.frame);
-                g.reduceClipRegion (marked);
+                WindowRenderer window (subject.frame, {}, marked);
+                juce::Graphics g (window);
                 subject.editor.paintEntireComponent (g, true);
             }
         }

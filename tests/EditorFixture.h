@@ -72,13 +72,14 @@ struct EditorFixture : ::testing::Test
             editor->timerCallback();
     }
 
-    // The areas drawn into `window` as a window system draws what the editor marked.
+    // The areas drawn into `window` as a window system draws what the editor
+    // marked, through the renderer JUCE paints a window with.
     void paintAreas (juce::Image& window, const std::vector<juce::Rectangle<int>>& areas)
     {
         for (const auto& area : areas)
         {
-            juce::Graphics g (window);
-            g.reduceClipRegion (area);
+            WindowRenderer renderer (window, {}, area);
+            juce::Graphics g (renderer);
             editor->paintEntireComponent (g, true);
         }
     }

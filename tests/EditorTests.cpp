@@ -502,7 +502,8 @@ TEST_F (EditorFixture, RepaintingOnlyTheDisplaysLeavesNoStalePixels)
         editor->setSize (width, height);
         view().animationPhase = 3.4f;
         tick();
-        auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        // A window's image, as JUCE's peer paints it on Linux.
+        auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
 
         // Sound, then silence (where only what animates changes), a new effort, and sound again.
         int repaintedAreas = 0;
@@ -551,7 +552,7 @@ TEST_F (EditorFixture, InSilenceOnlyWhatTheAnimationsMoveIsRedrawn)
         editor->setSize (width, height);
         view().animationPhase = 1.1f;
         tick();
-        auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
 
         const auto toEditor = juce::AffineTransform::scale ((float) width / 1448.0f, (float) height / 1051.0f);
         const auto spectrum = OrlaventAudioProcessorEditor::displayAreas()[1].transformedBy (toEditor);
@@ -568,6 +569,68 @@ TEST_F (EditorFixture, InSilenceOnlyWhatTheAnimationsMoveIsRedrawn)
         }
         EXPECT_EQ (pixelsDifferingFromFullRepaint (window), 0) << width << " x " << height;
     }
+}
+
+TEST_F (EditorFixture, WindowsPaintThroughAWindowRendererWhileAnEditorIsOpen)
+{
+    // JUCE asks a window's own component for its renderer: the default look
+    // makes one while any editor is open, and JUCE's own look is back after.
+    juce::Image image (juce::Image::ARGB, 4, 4, true);
+    const auto windowsPaintThroughIt = [&image]
+    {
+        const auto context = juce::LookAndFeel::getDefaultLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
+        return dynamic_cast<WindowRenderer*> (context.get()) != nullptr;
+    };
+    EXPECT_TRUE (windowsPaintThroughIt());
+
+    auto second = std::make_unique<OrlaventAudioProcessorEditor> (processor, presetFolder.getFile());
+    editor.reset();
+    EXPECT_TRUE (windowsPaintThroughIt());
+    second.reset();
+    EXPECT_FALSE (windowsPaintThroughIt());
+}
+
+TEST_F (EditorFixture, AWindowsRendererShowsWhatAnyOtherShows)
+{
+    // Where JUCE paints a window, the spectrum and the scope write their
+    // pixels straight into its image: the same pixels, at any scale, wherever
+    // in the image the editor begins, in an image of either kind. (Elsewhere
+    // JUCE's own drawing may round a level differently at an offset.)
+    editor->setSize (1000, 726);
+    view().animationPhase = 5.2f;   // the scan light at the spectrum's left end
+    tick();
+    const juce::Point<int> origin { 37, 21 };
+    for (const auto& [scale, format] : { std::pair { 1.0f, juce::Image::RGB }, std::pair { 1.5f, juce::Image::ARGB } })
+    {
+        const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        juce::Image window (format, expected.getWidth() + 60, expected.getHeight() + 40, true);
+        {
+            WindowRenderer renderer (window, origin, window.getBounds());
+            renderer.addTransform (juce::AffineTransform::scale (scale));
+            juce::Graphics g (renderer);
+            editor->paintEntireComponent (g, true);
+        }
+        const auto toPixels = juce::AffineTransform::scale (1000.0f / 1448.0f * scale);
+        for (const int display : { Displays::spectrum, Displays::scope })
+        {
+            const auto area = OrlaventAudioProcessorEditor::displayAreas()[(size_t) display].transformedBy (toPixels).getSmallestIntegerContainer();
+            int differing = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    differing += window.getPixelAt (origin.x + x, origin.y + y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << "display " << display << " at scale " << scale;
+        }
+    }
+
+    // Where JUCE would resample a picture, no pixels are offered for it.
+    juce::Image window (juce::Image::ARGB, 200, 100, true);
+    WindowRenderer renderer (window, origin, juce::Rectangle<int> (50, 30, 20, 10));
+    const auto pixels = renderer.pixelsUnder ({ 10.0f, 5.0f, 40.0f, 20.0f }, { 40, 20 });
+    ASSERT_TRUE (pixels.has_value());
+    EXPECT_EQ (pixels->topLeft, juce::Point<int> (47, 26));
+    EXPECT_EQ (pixels->covered, juce::Rectangle<int> (50, 30, 20, 10));
+    EXPECT_FALSE (renderer.pixelsUnder ({ 10.5f, 5.0f, 40.0f, 20.0f }, { 40, 20 }).has_value());
+    EXPECT_FALSE (renderer.pixelsUnder ({ 10.0f, 5.0f, 40.0f, 20.0f }, { 41, 20 }).has_value());
 }
 
 TEST_F (EditorFixture, ControlsCachedOverThePanelShowWhatJucesOwnCacheShows)

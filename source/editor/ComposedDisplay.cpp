@@ -78,14 +78,16 @@ namespace
     using GradientAlongRows = juce::RenderingHelpers::GradientPixelIterators::Linear;
 
     // The frame's pixels in one row: the layers over those below, one over
-    // the other, and the sound's layer over them. What lies past the row is
-    // neither read nor written. `target` may be `below`: a step reads its
-    // pixels before it stores them. Made for each kind of row, so that no
-    // step asks how many layers there are or where their colours come from.
-    template <int numLayers, bool tinted>
+    // the other, and the sound's layer over them, stored as RGB or as opaque
+    // ARGB. What lies past the row is neither read nor written. `target` may
+    // be `below`: a step reads its pixels before it stores them. Made for
+    // each kind of row, so that no step asks how many layers there are,
+    // where their colours come from or how the target holds its pixels.
+    template <int numLayers, bool tinted, bool argbTarget>
     forcedinline void blendRowWith (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
                                     const LayerRow* layers)
     {
+        constexpr int targetStride = argbTarget ? 4 : 3;
         const auto step = [&] (std::uint8_t* targetPixels, const std::uint8_t* belowPixels, const std::uint8_t* soundPixels,
                                const std::uint8_t* const* covers, const Ints* positions)
         {
@@ -119,9 +121,17 @@ namespace
             }
             // Over a transparent pixel this changes nothing: no test is cheaper than the blend.
             pixels = over (pixels, widened (loadARGB (soundPixels)));
-            // The four bytes past the pixels are stored as read below them: the
-            // next step stores over them.
-            storeRGB (targetPixels, narrowed (pixels), belowBytes);
+            if (argbTarget)
+            {
+                const auto opaque = narrowed (pixels) | PixelBytes { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
+                std::memcpy (targetPixels, &opaque, sizeof (opaque));
+            }
+            else
+            {
+                // The four bytes past the pixels are stored as read below them:
+                // the next step stores over them.
+                storeRGB (targetPixels, narrowed (pixels), belowBytes);
+            }
         };
 
         // Where each step's pixels lie along each layer's tint, in its fixed point.
@@ -141,7 +151,7 @@ namespace
         {
             for (int i = 0; i < numLayers; ++i)
                 covers[i] = layers[i].cover + x;
-            step (target + 3 * x, below + 3 * x, sound + 4 * x, covers, positions);
+            step (target + targetStride * x, below + 3 * x, sound + 4 * x, covers, positions);
         }
 
         for (; x < width; x += pixelsPerStep, advance())
@@ -156,29 +166,57 @@ namespace
                 covers[i] = lastCovers[i];
             }
             step (lastTarget, lastBelow, lastSound, covers, positions);
-            std::memcpy (target + 3 * x, lastTarget, 3 * count);
+            std::memcpy (target + targetStride * x, lastTarget, targetStride * count);
         }
     }
 
-    // A row of the spectrum (its tint, the one layer with colours from a
-    // table), of the scope (its two halos), or of a frame whose layers JUCE drew.
-    ORLAVENT_BUILT_PER_PROCESSOR
-    void blendRow (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
-                   const LayerRow* layers, int numLayers)
+    template <bool argbTarget>
+    forcedinline void blendRowInto (std::uint8_t* target, const std::uint8_t* below, const std::uint8_t* sound, int width,
+                                    const LayerRow* layers, int numLayers)
     {
         if (numLayers == 0)
         {
-            blendRowWith<0, false> (target, below, sound, width, layers);
+            blendRowWith<0, false, argbTarget> (target, below, sound, width, layers);
         }
         else if (layers[0].colours != nullptr)
         {
             jassert (numLayers == 1);
-            blendRowWith<1, true> (target, below, sound, width, layers);
+            blendRowWith<1, true, argbTarget> (target, below, sound, width, layers);
         }
         else
         {
             jassert (numLayers == maxLayers);
-            blendRowWith<maxLayers, false> (target, below, sound, width, layers);
+            blendRowWith<maxLayers, false, argbTarget> (target, below, sound, width, layers);
+        }
+    }
+
+    // A row of the spectrum (its tint, the one layer with colours from a
+    // table), of the scope (its two halos), or of a frame whose layers JUCE
+    // drew, into a target of RGB or ARGB pixels.
+    ORLAVENT_BUILT_PER_PROCESSOR
+    void blendRow (const juce::Image::BitmapData& target, int y, const std::uint8_t* below, const std::uint8_t* sound, int width,
+                   const LayerRow* layers, int numLayers)
+    {
+        if (target.pixelFormat == juce::Image::ARGB)
+            blendRowInto<true> (target.getLinePointer (y), below, sound, width, layers, numLayers);
+        else
+            blendRowInto<false> (target.getLinePointer (y), below, sound, width, layers, numLayers);
+    }
+
+    // RGB pixels into RGB or ARGB ones, as JUCE copies them.
+    void copyOpaque (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to)
+    {
+        for (int y = 0; y < from.height; ++y)
+        {
+            const auto* source = reinterpret_cast<const juce::PixelRGB*> (from.getLinePointer (y));
+            if (to.pixelFormat == juce::Image::RGB)
+            {
+                std::memcpy (to.getLinePointer (y), source, sizeof (juce::PixelRGB) * (size_t) from.width);
+                continue;
+            }
+            auto* target = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
+            for (int x = 0; x < from.width; ++x)
+                target[x].set (source[x]);
         }
     }
 }
@@ -210,17 +248,64 @@ void ComposedDisplay::paint (juce::Graphics& g, const juce::Image& still, const 
     prepareLayout (area, designToPixels.translated ((float) -area.getX(), (float) -area.getY()));
     drawSoundLayer (values);
 
+    // Straight into the window's image where JUCE paints a window; else into
+    // the frame, which JUCE then copies there.
+    if (const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext()))
+        if (const auto pixels = window->pixelsUnder (areaInG, { area.getWidth(), area.getHeight() }))
+        {
+            paintInto (*pixels, still, area.getPosition(), values);
+            return;
+        }
+
     const auto rows = drawn - area.getPosition();
-    blendLayersAndSound (still, area.getPosition(), rows, values);
-    if (index == Displays::spectrum)
     {
-        juce::Graphics f (frame);
-        f.reduceClipRegion (rows);
-        f.addTransform (layoutTransform);
-        SpectrumPainter::paintScanLight (f, values.animationPhase);
+        const juce::Image::BitmapData out (frame, rows.getX(), rows.getY(), rows.getWidth(), rows.getHeight(),
+                                           juce::Image::BitmapData::readWrite);
+        blendLayersAndSound (out, rows, still, area.getPosition(), values);
     }
+    if (index == Displays::spectrum)
+        paintScanLight (rows, values);
 
     g.drawImage (frame, areaInG);
+}
+
+void ComposedDisplay::paintInto (const WindowRenderer::Pixels& pixels, const juce::Image& still, juce::Point<int> stillOrigin,
+                                 const DisplayValues& values)
+{
+    using juce::Image;
+    const auto rows = pixels.covered - pixels.topLeft;
+    if (rows.isEmpty())
+        return;
+
+    auto window = pixels.image;
+    {
+        const Image::BitmapData out (window, pixels.covered.getX(), pixels.covered.getY(), rows.getWidth(), rows.getHeight(),
+                                     Image::BitmapData::writeOnly);
+        blendLayersAndSound (out, rows, still, stillOrigin, values);
+    }
+    if (index != Displays::spectrum)
+        return;
+
+    // The scan light is JUCE's to draw: its strip is put together in the
+    // frame as well, lit there, and copied over.
+    const auto strip = SpectrumPainter::scanLightArea (values.animationPhase).transformedBy (layoutTransform)
+                           .getSmallestIntegerContainer().expanded (1).getIntersection (rows);
+    if (strip.isEmpty())
+        return;
+    const Image::BitmapData lit (frame, strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight(), Image::BitmapData::readWrite);
+    blendLayersAndSound (lit, strip, still, stillOrigin, values);
+    paintScanLight (strip, values);
+    const auto target = strip + pixels.topLeft;
+    copyOpaque (lit, Image::BitmapData (window, target.getX(), target.getY(), target.getWidth(), target.getHeight(),
+                                        Image::BitmapData::writeOnly));
+}
+
+void ComposedDisplay::paintScanLight (juce::Rectangle<int> rows, const DisplayValues& values)
+{
+    juce::Graphics f (frame);
+    f.reduceClipRegion (rows);
+    f.addTransform (layoutTransform);
+    SpectrumPainter::paintScanLight (f, values.animationPhase);
 }
 
 void ComposedDisplay::prepareLayout (juce::Rectangle<int> area, const juce::AffineTransform& designToFrame)
@@ -264,20 +349,20 @@ void ComposedDisplay::drawSoundLayer (const DisplayValues& values)
     soundLayerDrawn = true;
 }
 
-void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> stillOrigin, juce::Rectangle<int> rows,
-                                           const DisplayValues& values)
+void ComposedDisplay::blendLayersAndSound (const juce::Image::BitmapData& out, juce::Rectangle<int> rows, const juce::Image& still,
+                                           juce::Point<int> stillOrigin, const DisplayValues& values)
 {
     using juce::Image;
     const auto x0 = rows.getX(), y0 = rows.getY(), width = rows.getWidth(), height = rows.getHeight();
-    const Image::BitmapData out (frame, x0, y0, width, height, Image::BitmapData::readWrite);
     const Image::BitmapData sound (soundLayer, x0, y0, width, height, Image::BitmapData::readOnly);
-    jassert (still.getFormat() == Image::RGB && out.pixelFormat == Image::RGB && sound.pixelFormat == Image::ARGB);
+    jassert (still.getFormat() == Image::RGB && (out.pixelFormat == Image::RGB || out.pixelFormat == Image::ARGB)
+             && out.width == width && out.height == height && sound.pixelFormat == Image::ARGB);
 
     if (index == Displays::scope)
     {
         // Gentle halos (in silence and quiet sound) are covered here, pixel
         // by pixel, as JUCE would stroke them; others JUCE strokes into the
-        // frame over the still picture, and the sound is blended over them in place.
+        // frame over the still picture, and the sound is blended over them.
         LayerRow layers[2];
         auto gentle = true;
         for (const int halo : { 0, 1 })
@@ -303,12 +388,12 @@ void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> s
 
         const auto numLayers = gentle ? 2 : 0;
         const Image::BitmapData under (gentle ? still : frame, gentle ? stillOrigin.x + x0 : x0, gentle ? stillOrigin.y + y0 : y0,
-                                       width, height, Image::BitmapData::readOnly);
+                                       width, height);
         for (int y = 0; y < height; ++y)
         {
             for (int halo = 0; halo < numLayers; ++halo)
                 layers[halo].cover = haloLevels[(size_t) halo].data() + (size_t) y * (size_t) width;
-            blendRow (out.getLinePointer (y), under.getLinePointer (y), sound.getLinePointer (y), width, layers, numLayers);
+            blendRow (out, y, under.getLinePointer (y), sound.getLinePointer (y), width, layers, numLayers);
         }
         return;
     }
@@ -327,7 +412,7 @@ void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> s
     const auto numColours = gradient.createLookupTable (transform, colours);
     GradientAlongRows along (gradient, transform, colours, numColours);
 
-    const Image::BitmapData below (still, stillOrigin.x + x0, stillOrigin.y + y0, width, height, Image::BitmapData::readOnly);
+    const Image::BitmapData below (still, stillOrigin.x + x0, stillOrigin.y + y0, width, height);
     const Image::BitmapData coverage (tintCoverage, x0, y0, width, height, Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y)
     {
@@ -337,6 +422,6 @@ void ComposedDisplay::blendLayersAndSound (juce::Image still, juce::Point<int> s
         const auto rowEntry = along.vertical ? ((y0 + y) * along.scale - along.start) >> (int) GradientAlongRows::numScaleBits : 0;
         const LayerRow tint { colours, numColours - 1, along.vertical ? 0 : along.scale,
                               along.vertical ? -rowEntry * onePlace : along.start - x0 * along.scale, 0, coverage.getLinePointer (y) };
-        blendRow (out.getLinePointer (y), below.getLinePointer (y), sound.getLinePointer (y), width, &tint, 1);
+        blendRow (out, y, below.getLinePointer (y), sound.getLinePointer (y), width, &tint, 1);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DisplayPainters.h"
 #include "GentleStroke.h"
+#include "WindowRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,10 +36,14 @@ public:
 private:
     void prepareLayout (juce::Rectangle<int> area, const juce::AffineTransform& designToFrame);
     void drawSoundLayer (const DisplayValues&);
-    // The frame's pixels in `rows`: those of `still` from stillOrigin on, the
-    // animation under the sound over them (the spectrum's tint, the scope's
-    // two halos), the sound's layer over that.
-    void blendLayersAndSound (juce::Image still, juce::Point<int> stillOrigin, juce::Rectangle<int> rows, const DisplayValues&);
+    // The display's pixels in `rows` of the frame, put together into `out`
+    // (RGB or ARGB, those rows only): those of `still` from stillOrigin on,
+    // the animation under the sound over them (the spectrum's tint, the
+    // scope's two halos), the sound's layer over that.
+    void blendLayersAndSound (const juce::Image::BitmapData& out, juce::Rectangle<int> rows, const juce::Image& still,
+                              juce::Point<int> stillOrigin, const DisplayValues&);
+    void paintScanLight (juce::Rectangle<int> rows, const DisplayValues&);
+    void paintInto (const WindowRenderer::Pixels&, const juce::Image& still, juce::Point<int> stillOrigin, const DisplayValues&);
 
     const int index;
     const juce::Rectangle<float> designArea;

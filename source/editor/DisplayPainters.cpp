@@ -171,14 +171,32 @@ void SpectrumPainter::paintSound (juce::Graphics& g, const DisplayValues& values
     g.strokePath (peakCurve, buttStroke (0.75f));
 }
 
+namespace
+{
+    float scanPosition (float phase)
+    {
+        return 80.0f + 462.0f * (0.5f + 0.5f * std::sin (0.44f * phase));
+    }
+
+    // Inside the display even where the scan turns at its right end.
+    Rect scanLightAt (float scan)
+    {
+        return Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (spectrumGlass);
+    }
+}
+
 void SpectrumPainter::paintScanLight (juce::Graphics& g, float phase)
 {
-    const auto scan = 80.0f + 462.0f * (0.5f + 0.5f * std::sin (0.44f * phase));
+    const auto scan = scanPosition (phase);
     juce::ColourGradient light (juce::Colours::transparentBlack, scan - 12.0f, 525.0f, Colour (0x57ffefba), scan, 525.0f, false);
     light.addColour (0.72, juce::Colours::transparentBlack);
     g.setGradientFill (light);
-    // Inside the display even where the scan turns at its right end.
-    g.fillRect (Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (spectrumGlass));
+    g.fillRect (scanLightAt (scan));
+}
+
+juce::Rectangle<float> SpectrumPainter::scanLightArea (float phase)
+{
+    return scanLightAt (scanPosition (phase));
 }
 
 float ScopePainter::traceY (float sample)

@@ -44,6 +44,8 @@ struct SpectrumPainter
     // What shows the sound, over the tint: grid, bars, caps, held peaks and curves.
     static void paintSound (juce::Graphics&, const DisplayValues&);
     static void paintScanLight (juce::Graphics&, float phase);
+    // What the scan light covers at the phase.
+    static juce::Rectangle<float> scanLightArea (float phase);
     // Where the tint and the scan light, all that the animation moves, are drawn.
     static juce::Rectangle<float> animatedArea();
 };

@@ -5,6 +5,7 @@
 #include "OVKnobLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "SurpriseDiceButton.h"
+#include "WindowRenderer.h"
 #include "sound/FlipMorph.h"
 #include "sound/UserPresetStore.h"
 
@@ -107,6 +108,7 @@ private:
     void savePresetNamed (const juce::String& name);
 
     OrlaventAudioProcessor& processorRef;
+    juce::SharedResourcePointer<DefaultWindowLook> windowLook;
     OVKnobLookAndFeel knobLookAndFeel;
     juce::Image backgroundImage;
 

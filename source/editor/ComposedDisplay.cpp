@@ -203,22 +203,63 @@ namespace
             blendRowInto<false> (target.getLinePointer (y), below, sound, width, layers, numLayers);
     }
 
-    // RGB pixels into RGB or ARGB ones, as JUCE copies them.
-    void copyOpaque (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to)
+    // A gradient's colours as JUCE's renderer lays it over the frame's
+    // pixels: the transform offset by half a pixel, a plain offset applied to
+    // the gradient's ends.
+    struct FrameGradient
     {
-        for (int y = 0; y < from.height; ++y)
+        FrameGradient (juce::ColourGradient designGradient, const juce::AffineTransform& designToFrame)
+            : gradient (std::move (designGradient)), transform (designToFrame.translated (-0.5f, -0.5f))
         {
-            const auto* source = reinterpret_cast<const juce::PixelRGB*> (from.getLinePointer (y));
-            if (to.pixelFormat == juce::Image::RGB)
+            if (transform.isOnlyTranslation())
             {
-                std::memcpy (to.getLinePointer (y), source, sizeof (juce::PixelRGB) * (size_t) from.width);
-                continue;
+                gradient.point1.applyTransform (transform);
+                gradient.point2.applyTransform (transform);
+                transform = {};
             }
-            auto* target = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
-            for (int x = 0; x < from.width; ++x)
-                target[x].set (source[x]);
+            numColours = gradient.createLookupTable (transform, colours);
         }
-    }
+
+        // Where along it each pixel lies, as JUCE's filler steps (it takes the last entry's index).
+        GradientAlongRows along() const { return { gradient, transform, colours, numColours - 1 }; }
+
+        juce::ColourGradient gradient;
+        juce::AffineTransform transform;
+        juce::HeapBlock<juce::PixelARGB> colours;
+        int numColours = 0;
+    };
+
+    // A gradient over the pixels a shape covers, blended as JUCE's filler
+    // blends them, with the shape and the gradient in the frame's
+    // coordinates while the pixels lie in `out`, which holds the frame's
+    // rows from `origin` on.
+    template <class PixelType>
+    struct GradientFiller
+    {
+        const juce::Image::BitmapData& out;
+        juce::Point<int> origin;
+        GradientAlongRows along;
+        PixelType* line = nullptr;
+
+        PixelType* pixel (int x) const noexcept { return line + (x - origin.x); }
+        void setEdgeTableYPos (int y) noexcept
+        {
+            line = reinterpret_cast<PixelType*> (out.getLinePointer (y - origin.y));
+            along.setY (y);
+        }
+        void handleEdgeTablePixel (int x, int alpha) noexcept { pixel (x)->blend (along.getPixel (x), (juce::uint32) alpha); }
+        void handleEdgeTablePixelFull (int x) noexcept { pixel (x)->blend (along.getPixel (x)); }
+        void handleEdgeTableLine (int x, int width, int alpha) noexcept
+        {
+            for (const auto end = x + width; x < end; ++x)
+                handleEdgeTablePixel (x, alpha);
+        }
+        void handleEdgeTableLineFull (int x, int width) noexcept
+        {
+            for (const auto end = x + width; x < end; ++x)
+                handleEdgeTablePixelFull (x);
+        }
+    };
 }
 
 ComposedDisplay::ComposedDisplay (int displayIndex, juce::Rectangle<float> area)
@@ -253,59 +294,45 @@ void ComposedDisplay::paint (juce::Graphics& g, const juce::Image& still, const 
     if (const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext()))
         if (const auto pixels = window->pixelsUnder (areaInG, { area.getWidth(), area.getHeight() }))
         {
-            paintInto (*pixels, still, area.getPosition(), values);
+            auto image = pixels->image;
+            const auto rows = pixels->covered - pixels->topLeft;
+            if (! rows.isEmpty())
+                compose (juce::Image::BitmapData (image, pixels->covered.getX(), pixels->covered.getY(), rows.getWidth(),
+                                                  rows.getHeight(), juce::Image::BitmapData::readWrite),
+                         rows, still, area.getPosition(), values);
             return;
         }
 
     const auto rows = drawn - area.getPosition();
-    {
-        const juce::Image::BitmapData out (frame, rows.getX(), rows.getY(), rows.getWidth(), rows.getHeight(),
-                                           juce::Image::BitmapData::readWrite);
-        blendLayersAndSound (out, rows, still, area.getPosition(), values);
-    }
-    if (index == Displays::spectrum)
-        paintScanLight (rows, values);
-
+    compose (juce::Image::BitmapData (frame, rows.getX(), rows.getY(), rows.getWidth(), rows.getHeight(), juce::Image::BitmapData::readWrite),
+             rows, still, area.getPosition(), values);
     g.drawImage (frame, areaInG);
 }
 
-void ComposedDisplay::paintInto (const WindowRenderer::Pixels& pixels, const juce::Image& still, juce::Point<int> stillOrigin,
-                                 const DisplayValues& values)
+void ComposedDisplay::compose (const juce::Image::BitmapData& out, juce::Rectangle<int> rows, const juce::Image& still,
+                               juce::Point<int> stillOrigin, const DisplayValues& values)
 {
-    using juce::Image;
-    const auto rows = pixels.covered - pixels.topLeft;
-    if (rows.isEmpty())
-        return;
-
-    auto window = pixels.image;
-    {
-        const Image::BitmapData out (window, pixels.covered.getX(), pixels.covered.getY(), rows.getWidth(), rows.getHeight(),
-                                     Image::BitmapData::writeOnly);
-        blendLayersAndSound (out, rows, still, stillOrigin, values);
-    }
+    blendLayersAndSound (out, rows, still, stillOrigin, values);
     if (index != Displays::spectrum)
         return;
 
-    // The scan light is JUCE's to draw: its strip is put together in the
-    // frame as well, lit there, and copied over.
-    const auto strip = SpectrumPainter::scanLightArea (values.animationPhase).transformedBy (layoutTransform)
-                           .getSmallestIntegerContainer().expanded (1).getIntersection (rows);
-    if (strip.isEmpty())
+    // The scan light over them, as JUCE fills its gradient into a rectangle.
+    juce::EdgeTable shape (SpectrumPainter::scanLightArea (values.animationPhase).transformedBy (layoutTransform)
+                               .getIntersection (rows.toFloat()));
+    shape.clipToRectangle (rows);
+    if (shape.isEmpty())
         return;
-    const Image::BitmapData lit (frame, strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight(), Image::BitmapData::readWrite);
-    blendLayersAndSound (lit, strip, still, stillOrigin, values);
-    paintScanLight (strip, values);
-    const auto target = strip + pixels.topLeft;
-    copyOpaque (lit, Image::BitmapData (window, target.getX(), target.getY(), target.getWidth(), target.getHeight(),
-                                        Image::BitmapData::writeOnly));
-}
-
-void ComposedDisplay::paintScanLight (juce::Rectangle<int> rows, const DisplayValues& values)
-{
-    juce::Graphics f (frame);
-    f.reduceClipRegion (rows);
-    f.addTransform (layoutTransform);
-    SpectrumPainter::paintScanLight (f, values.animationPhase);
+    const FrameGradient light (SpectrumPainter::scanLight (values.animationPhase), layoutTransform);
+    if (out.pixelFormat == juce::Image::ARGB)
+    {
+        GradientFiller<juce::PixelARGB> filler { out, rows.getPosition(), light.along() };
+        shape.iterate (filler);
+    }
+    else
+    {
+        GradientFiller<juce::PixelRGB> filler { out, rows.getPosition(), light.along() };
+        shape.iterate (filler);
+    }
 }
 
 void ComposedDisplay::prepareLayout (juce::Rectangle<int> area, const juce::AffineTransform& designToFrame)
@@ -398,19 +425,9 @@ void ComposedDisplay::blendLayersAndSound (const juce::Image::BitmapData& out, j
         return;
     }
 
-    // The tint as JUCE fills its gradient into the frame: the transform
-    // offset by half a pixel, a plain offset applied to the gradient's ends.
-    auto gradient = SpectrumPainter::tint (values.animationPhase);
-    auto transform = layoutTransform.translated (-0.5f, -0.5f);
-    if (transform.isOnlyTranslation())
-    {
-        gradient.point1.applyTransform (transform);
-        gradient.point2.applyTransform (transform);
-        transform = {};
-    }
-    juce::HeapBlock<juce::PixelARGB> colours;
-    const auto numColours = gradient.createLookupTable (transform, colours);
-    GradientAlongRows along (gradient, transform, colours, numColours);
+    // The tint as JUCE fills its gradient into the frame.
+    const FrameGradient tintGradient (SpectrumPainter::tint (values.animationPhase), layoutTransform);
+    auto along = tintGradient.along();
 
     const Image::BitmapData below (still, stillOrigin.x + x0, stillOrigin.y + y0, width, height);
     const Image::BitmapData coverage (tintCoverage, x0, y0, width, height, Image::BitmapData::readOnly);
@@ -420,7 +437,7 @@ void ComposedDisplay::blendLayersAndSound (const juce::Image::BitmapData& out, j
         // A row of a vertical gradient has one colour: no step along it.
         constexpr int onePlace = 1 << (int) GradientAlongRows::numScaleBits;
         const auto rowEntry = along.vertical ? ((y0 + y) * along.scale - along.start) >> (int) GradientAlongRows::numScaleBits : 0;
-        const LayerRow tint { colours, numColours - 1, along.vertical ? 0 : along.scale,
+        const LayerRow tint { tintGradient.colours, tintGradient.numColours - 1, along.vertical ? 0 : along.scale,
                               along.vertical ? -rowEntry * onePlace : along.start - x0 * along.scale, 0, coverage.getLinePointer (y) };
         blendRow (out, y, below.getLinePointer (y), sound.getLinePointer (y), width, &tint, 1);
     }

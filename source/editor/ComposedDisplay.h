@@ -13,11 +13,13 @@
 // The spectrum or the scope as the editor paints it. The animation changes
 // each on every tick, while what it shows of the sound often stays (always,
 // in silence). So the sound's part is drawn once into a layer that is kept
-// until the sound or the window's size changes, and each paint puts a frame
-// together from the still picture, the animation under the sound's layer
-// (the spectrum's breathing tint and the scope's halos, both worked out here
-// pixel by pixel), that layer, and the animation over it (the spectrum's scan
-// light), and draws the frame in one piece.
+// until the sound or the window's size changes, and each paint puts the
+// display's pixels together from the still picture, the animation under the
+// sound's layer (the spectrum's breathing tint and the scope's halos), that
+// layer, and the animation over it (the spectrum's scan light), all worked
+// out here pixel by pixel as JUCE would draw them. Where JUCE paints a
+// window, they go straight into the window's image; elsewhere into a frame
+// that JUCE draws in one piece.
 class ComposedDisplay
 {
 public:
@@ -42,8 +44,9 @@ private:
     // scope's two halos), the sound's layer over that.
     void blendLayersAndSound (const juce::Image::BitmapData& out, juce::Rectangle<int> rows, const juce::Image& still,
                               juce::Point<int> stillOrigin, const DisplayValues&);
-    void paintScanLight (juce::Rectangle<int> rows, const DisplayValues&);
-    void paintInto (const WindowRenderer::Pixels&, const juce::Image& still, juce::Point<int> stillOrigin, const DisplayValues&);
+    // Those pixels with the scan light over them, where the display has one.
+    void compose (const juce::Image::BitmapData& out, juce::Rectangle<int> rows, const juce::Image& still,
+                  juce::Point<int> stillOrigin, const DisplayValues&);
 
     const int index;
     const juce::Rectangle<float> designArea;

@@ -185,18 +185,23 @@ namespace
     }
 }
 
-void SpectrumPainter::paintScanLight (juce::Graphics& g, float phase)
+juce::ColourGradient SpectrumPainter::scanLight (float phase)
 {
     const auto scan = scanPosition (phase);
     juce::ColourGradient light (juce::Colours::transparentBlack, scan - 12.0f, 525.0f, Colour (0x57ffefba), scan, 525.0f, false);
     light.addColour (0.72, juce::Colours::transparentBlack);
-    g.setGradientFill (light);
-    g.fillRect (scanLightAt (scan));
+    return light;
 }
 
 juce::Rectangle<float> SpectrumPainter::scanLightArea (float phase)
 {
     return scanLightAt (scanPosition (phase));
+}
+
+void SpectrumPainter::paintScanLight (juce::Graphics& g, float phase)
+{
+    g.setGradientFill (scanLight (phase));
+    g.fillRect (scanLightArea (phase));
 }
 
 float ScopePainter::traceY (float sample)

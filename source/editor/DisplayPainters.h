@@ -43,9 +43,10 @@ struct SpectrumPainter
     static juce::ColourGradient tint (float phase);
     // What shows the sound, over the tint: grid, bars, caps, held peaks and curves.
     static void paintSound (juce::Graphics&, const DisplayValues&);
-    static void paintScanLight (juce::Graphics&, float phase);
-    // What the scan light covers at the phase.
+    // The scan light fills its area with its gradient over the sound.
+    static juce::ColourGradient scanLight (float phase);
     static juce::Rectangle<float> scanLightArea (float phase);
+    static void paintScanLight (juce::Graphics&, float phase);
     // Where the tint and the scan light, all that the animation moves, are drawn.
     static juce::Rectangle<float> animatedArea();
 };

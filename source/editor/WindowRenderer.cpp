@@ -1,5 +1,7 @@
 #include "WindowRenderer.h"
 
+#include <cmath>
+
 WindowRenderer::WindowRenderer (const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip)
     : juce::LowLevelGraphicsSoftwareRenderer (image, origin, clip), target (image)
 {
@@ -8,8 +10,14 @@ WindowRenderer::WindowRenderer (const juce::Image& image, juce::Point<int> origi
 std::optional<WindowRenderer::Pixels> WindowRenderer::pixelsUnder (juce::Rectangle<float> area, juce::Point<int> size) const
 {
     const auto& state = *stack;
-    const auto format = target.getFormat();
-    if (state.clip == nullptr || size.x <= 0 || size.y <= 0 || (format != juce::Image::RGB && format != juce::Image::ARGB))
+    if (state.clip == nullptr || size.x <= 0 || size.y <= 0 || target.isNull())
+        return {};
+
+    // Pixels packed as JUCE's own images pack them (an X image of depth 24
+    // may hold RGB pixels four bytes apart).
+    const juce::Image::BitmapData layout (target, 0, 0, 1, 1);
+    if (! ((layout.pixelFormat == juce::Image::RGB && layout.pixelStride == 3)
+           || (layout.pixelFormat == juce::Image::ARGB && layout.pixelStride == 4)))
         return {};
 
     // As JUCE places an image drawn onto a rectangle, and blits it where

@@ -23,7 +23,7 @@ public:
     // Where a picture of `size` pixels, drawn onto `area` (in the context's
     // present units), would lie one pixel to one in the image, as JUCE would
     // draw it; none where JUCE would scale or resample it, or where the
-    // image holds other than RGB or ARGB pixels.
+    // image holds other than packed RGB or ARGB pixels.
     std::optional<Pixels> pixelsUnder (juce::Rectangle<float> area, juce::Point<int> size) const;
 
 private:

@@ -73,15 +73,15 @@ struct EditorFixture : ::testing::Test
     }
 
     // The areas drawn into `window` as a window system draws what the editor
-    // marked, through the renderer JUCE paints a window with.
+    // marked: in one pass, through the renderer JUCE paints a window with.
     void paintAreas (juce::Image& window, const std::vector<juce::Rectangle<int>>& areas)
     {
+        juce::RectangleList<int> marked;
         for (const auto& area : areas)
-        {
-            WindowRenderer renderer (window, {}, area);
-            juce::Graphics g (renderer);
-            editor->paintEntireComponent (g, true);
-        }
+            marked.add (area);
+        WindowRenderer renderer (window, {}, marked);
+        juce::Graphics g (renderer);
+        editor->paintEntireComponent (g, true);
     }
 
     // How many pixels of `window` differ from one full repaint of the editor.

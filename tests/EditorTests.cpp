@@ -592,15 +592,17 @@ TEST_F (EditorFixture, WindowsPaintThroughAWindowRendererWhileAnEditorIsOpen)
 
 TEST_F (EditorFixture, AWindowsRendererShowsWhatAnyOtherShows)
 {
-    // Where JUCE paints a window, the spectrum and the scope write their
-    // pixels straight into its image: the same pixels, at any scale, wherever
-    // in the image the editor begins, in an image of either kind. (Elsewhere
-    // JUCE's own drawing may round a level differently at an offset.)
+    // Where JUCE paints a window, the still picture and the spectrum and the
+    // scope go straight into its image: the same pixels, at any scale,
+    // wherever in the image the editor begins, in an image of either kind.
+    // (At an uneven offset JUCE's own drawing of the rest may round a level
+    // differently: there only the displays are compared.)
     editor->setSize (1000, 726);
     view().animationPhase = 5.2f;   // the scan light at the spectrum's left end
     tick();
     const juce::Point<int> origin { 37, 21 };
-    for (const auto& [scale, format] : { std::pair { 1.0f, juce::Image::RGB }, std::pair { 1.5f, juce::Image::ARGB } })
+    for (const auto& [scale, format] : { std::pair { 1.0f, juce::Image::ARGB }, std::pair { 1.0f, juce::Image::RGB },
+                                         std::pair { 1.5f, juce::Image::ARGB } })
     {
         const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
         juce::Image window (format, expected.getWidth() + 60, expected.getHeight() + 40, true);
@@ -611,14 +613,17 @@ TEST_F (EditorFixture, AWindowsRendererShowsWhatAnyOtherShows)
             editor->paintEntireComponent (g, true);
         }
         const auto toPixels = juce::AffineTransform::scale (1000.0f / 1448.0f * scale);
-        for (const int display : { Displays::spectrum, Displays::scope })
+        std::vector<juce::Rectangle<int>> compared { expected.getBounds() };
+        if (scale != 1.0f)
+            compared = { OrlaventAudioProcessorEditor::displayAreas()[Displays::spectrum].transformedBy (toPixels).getSmallestIntegerContainer(),
+                         OrlaventAudioProcessorEditor::displayAreas()[Displays::scope].transformedBy (toPixels).getSmallestIntegerContainer() };
+        for (const auto& area : compared)
         {
-            const auto area = OrlaventAudioProcessorEditor::displayAreas()[(size_t) display].transformedBy (toPixels).getSmallestIntegerContainer();
             int differing = 0;
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
                     differing += window.getPixelAt (origin.x + x, origin.y + y) != expected.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differing, 0) << "display " << display << " at scale " << scale;
+            EXPECT_EQ (differing, 0) << area.toString() << " at scale " << scale;
         }
     }
 

@@ -70,12 +70,18 @@ void OrlaventAudioProcessorEditor::paint (juce::Graphics& g)
         paintStillPanel (still);
     }
 
-    // The still picture, but where a composed display covers it opaquely.
+    // The still picture, but where a composed display covers it opaquely:
+    // straight into the window's image where JUCE paints a window.
     const auto designToPixels = designToEditor().scaled (scale);
+    juce::RectangleList<int> composedAreas;
+    for (const auto& display : composedDisplays)
+        composedAreas.add (display.pixelArea (designToPixels));
+    auto* window = dynamic_cast<WindowRenderer*> (&g.getInternalContext());
+    if (window == nullptr || ! window->drawOpaque (stillPanel, getLocalBounds().toFloat(), composedAreas))
     {
         juce::Graphics::ScopedSaveState saved (g);
-        for (const auto& display : composedDisplays)
-            g.excludeClipRegion ((display.pixelArea (designToPixels).toFloat() / scale).getLargestIntegerWithin());
+        for (const auto& area : composedAreas)
+            g.excludeClipRegion ((area.toFloat() / scale).getLargestIntegerWithin());
         g.drawImage (stillPanel, getLocalBounds().toFloat());
     }
 

@@ -1,6 +1,33 @@
 #include "WindowRenderer.h"
+#include "BuiltPerProcessor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+    using PixelBytes = std::uint8_t __attribute__ ((vector_size (16)));
+
+    // A row of RGB pixels into opaque ARGB ones, four a step (JUCE's own
+    // copy takes them one at a time).
+    ORLAVENT_BUILT_PER_PROCESSOR
+    void copyOpaqueRow (std::uint8_t* target, const std::uint8_t* rgb, int width)
+    {
+        const PixelBytes opaque { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
+        int x = 0;
+        // A step reads sixteen bytes of RGB: the last pixels go one by one.
+        for (; x + 6 <= width; x += 4)
+        {
+            PixelBytes bytes;
+            std::memcpy (&bytes, rgb + 3 * x, sizeof (bytes));
+            const PixelBytes argb = __builtin_shufflevector (bytes, bytes, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11) | opaque;
+            std::memcpy (target + 4 * x, &argb, sizeof (argb));
+        }
+        for (; x < width; ++x)
+            reinterpret_cast<juce::PixelARGB*> (target)[x].set (reinterpret_cast<const juce::PixelRGB*> (rgb)[x]);
+    }
+}
 
 WindowRenderer::WindowRenderer (const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip)
     : juce::LowLevelGraphicsSoftwareRenderer (image, origin, clip), target (image)
@@ -39,6 +66,36 @@ std::optional<WindowRenderer::Pixels> WindowRenderer::pixelsUnder (juce::Rectang
                              .getIntersection (state.clip->getClipBounds())
                              .getIntersection (target.getBounds());
     return Pixels { target, topLeft, covered };
+}
+
+bool WindowRenderer::drawOpaque (const juce::Image& picture, juce::Rectangle<float> area, const juce::RectangleList<int>& leftOut)
+{
+    using RectangleClip = juce::RenderingHelpers::ClipRegions::RectangleListRegion<juce::RenderingHelpers::SoftwareRendererSavedState>;
+    jassert (picture.getFormat() == juce::Image::RGB);
+    const auto pixels = pixelsUnder (area, { picture.getWidth(), picture.getHeight() });
+    const auto* clip = dynamic_cast<const RectangleClip*> (stack->clip.get());
+    if (! pixels || clip == nullptr)
+        return false;
+
+    auto drawn = clip->clip;
+    drawn.clipTo (pixels->covered);
+    for (const auto& r : leftOut)
+        drawn.subtract (r + pixels->topLeft);
+
+    auto image = target;
+    for (const auto& r : drawn)
+    {
+        const juce::Image::BitmapData from (picture, r.getX() - pixels->topLeft.x, r.getY() - pixels->topLeft.y, r.getWidth(), r.getHeight());
+        const juce::Image::BitmapData to (image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < r.getHeight(); ++y)
+        {
+            if (to.pixelFormat == juce::Image::RGB)
+                std::memcpy (to.getLinePointer (y), from.getLinePointer (y), 3 * (size_t) r.getWidth());
+            else
+                copyOpaqueRow (to.getLinePointer (y), from.getLinePointer (y), r.getWidth());
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<juce::LowLevelGraphicsContext> WindowLookAndFeel::createGraphicsContext (const juce::Image& image, juce::Point<int> origin,

@@ -26,6 +26,12 @@ public:
     // image holds other than packed RGB or ARGB pixels.
     std::optional<Pixels> pixelsUnder (juce::Rectangle<float> area, juce::Point<int> size) const;
 
+    // Draws an opaque RGB picture onto `area` as drawImage would, straight
+    // into the image, within the clip but for `leftOut` (in the picture's
+    // pixels: what is painted over it later); false, drawing nothing, where
+    // pixelsUnder has no place for it or the clip is not a list of rectangles.
+    bool drawOpaque (const juce::Image& picture, juce::Rectangle<float> area, const juce::RectangleList<int>& leftOut);
+
 private:
     const juce::Image target;
 };

@@ -1,5 +1,6 @@
 #include "ComposedDisplay.h"
 #include "BuiltPerProcessor.h"
+#include "PixelBytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,9 +12,7 @@
 
 namespace
 {
-    // Four pixels' sixteen components: B, G, R, A each, as JUCE lays out an
-    // ARGB pixel in memory, premultiplied. An RGB pixel is its first three bytes.
-    using PixelBytes = std::uint8_t __attribute__ ((vector_size (16)));
+    // Four pixels' components widened, premultiplied as JUCE keeps them.
     using Pixels = std::uint16_t __attribute__ ((vector_size (32)));
     using Words = std::uint32_t __attribute__ ((vector_size (16)));
     using Ints = std::int32_t __attribute__ ((vector_size (16)));
@@ -27,20 +26,6 @@ namespace
                                                  7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16);
     }
     forcedinline PixelBytes narrowed (Pixels pixels) noexcept { return __builtin_convertvector (pixels, PixelBytes); }
-
-    forcedinline PixelBytes loadARGB (const std::uint8_t* pixels) noexcept
-    {
-        PixelBytes bytes;
-        std::memcpy (&bytes, pixels, sizeof (bytes));
-        return bytes;
-    }
-
-    // Four RGB pixels from the twelve bytes they take; their alpha bytes hold
-    // whatever, as nothing that is stored reads them.
-    forcedinline PixelBytes spreadRGB (PixelBytes bytes) noexcept
-    {
-        return __builtin_shufflevector (bytes, bytes, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11);
-    }
 
     // Sixteen bytes: the four RGB pixels, and after them the last four bytes of `after`.
     forcedinline void storeRGB (std::uint8_t* pixels, PixelBytes bytes, PixelBytes after) noexcept
@@ -91,7 +76,7 @@ namespace
         const auto step = [&] (std::uint8_t* targetPixels, const std::uint8_t* belowPixels, const std::uint8_t* soundPixels,
                                const std::uint8_t* const* covers, const Ints* positions)
         {
-            const auto belowBytes = loadARGB (belowPixels);
+            const auto belowBytes = loadPixelBytes (belowPixels);
             auto pixels = widened (spreadRGB (belowBytes));
             for (int i = 0; i < numLayers; ++i)
             {
@@ -120,10 +105,10 @@ namespace
                 pixels = over (pixels, layerPixels);
             }
             // Over a transparent pixel this changes nothing: no test is cheaper than the blend.
-            pixels = over (pixels, widened (loadARGB (soundPixels)));
+            pixels = over (pixels, widened (loadPixelBytes (soundPixels)));
             if (argbTarget)
             {
-                const auto opaque = narrowed (pixels) | PixelBytes { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
+                const auto opaque = narrowed (pixels) | opaqueAlphas;
                 std::memcpy (targetPixels, &opaque, sizeof (opaque));
             }
             else

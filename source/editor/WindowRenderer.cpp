@@ -1,5 +1,6 @@
 #include "WindowRenderer.h"
 #include "BuiltPerProcessor.h"
+#include "PixelBytes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,21 +8,16 @@
 
 namespace
 {
-    using PixelBytes = std::uint8_t __attribute__ ((vector_size (16)));
-
     // A row of RGB pixels into opaque ARGB ones, four a step (JUCE's own
     // copy takes them one at a time).
     ORLAVENT_BUILT_PER_PROCESSOR
     void copyOpaqueRow (std::uint8_t* target, const std::uint8_t* rgb, int width)
     {
-        const PixelBytes opaque { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
         int x = 0;
         // A step reads sixteen bytes of RGB: the last pixels go one by one.
         for (; x + 6 <= width; x += 4)
         {
-            PixelBytes bytes;
-            std::memcpy (&bytes, rgb + 3 * x, sizeof (bytes));
-            const PixelBytes argb = __builtin_shufflevector (bytes, bytes, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11) | opaque;
+            const auto argb = spreadRGB (loadPixelBytes (rgb + 3 * x)) | opaqueAlphas;
             std::memcpy (target + 4 * x, &argb, sizeof (argb));
         }
         for (; x < width; ++x)

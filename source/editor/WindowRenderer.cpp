@@ -25,14 +25,15 @@ namespace
     }
 }
 
-WindowRenderer::WindowRenderer (const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip)
-    : juce::LowLevelGraphicsSoftwareRenderer (image, origin, clip), target (image)
+WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& clip)
+    : juce::LowLevelGraphicsSoftwareRenderer (target, origin, clip)
 {
 }
 
 std::optional<WindowRenderer::Pixels> WindowRenderer::pixelsUnder (juce::Rectangle<float> area, juce::Point<int> size) const
 {
     const auto& state = *stack;
+    const auto& target = state.image;
     if (state.clip == nullptr || size.x <= 0 || size.y <= 0 || target.isNull())
         return {};
 
@@ -78,7 +79,7 @@ bool WindowRenderer::drawOpaque (const juce::Image& picture, juce::Rectangle<flo
     for (const auto& r : leftOut)
         drawn.subtract (r + pixels->topLeft);
 
-    auto image = target;
+    auto image = stack->image;
     for (const auto& r : drawn)
     {
         const juce::Image::BitmapData from (picture, r.getX() - pixels->topLeft.x, r.getY() - pixels->topLeft.y, r.getWidth(), r.getHeight());

@@ -31,9 +31,6 @@ public:
     // pixels: what is painted over it later); false, drawing nothing, where
     // pixelsUnder has no place for it or the clip is not a list of rectangles.
     bool drawOpaque (const juce::Image& picture, juce::Rectangle<float> area, const juce::RectangleList<int>& leftOut);
-
-private:
-    const juce::Image target;
 };
 
 // JUCE's own look, with windows painted through a WindowRenderer.

@@ -1,6 +1,7 @@
-# Sourced by the end-to-end tests: a private JACK server on the dummy backend.
-# Defines fail, start_jack_server and stop_jack_server, and $work, a folder
-# removed on exit; the server and every process listed in $pids stop then too.
+# Sourced by the end-to-end tests and the standalone's music benchmark: a
+# private JACK server on the dummy backend. Defines fail, start_jack_server
+# and stop_jack_server, and $work, a folder removed on exit; the server and
+# every process listed in $pids stop then too.
 
 work=$(mktemp -d)
 pids=()
@@ -40,14 +41,16 @@ start_jack_server() {
     fail "the JACK server did not start: $(tail -n 3 "$work/jackd.log")"
 }
 
-# Half a second of silence, then a music-like signal, as 16-bit PCM stereo.
-write_test_signal() {  # output wav
-    python3 - "$1" <<'PY'
+# Silence (half a second unless told), then a music-like signal, two seconds
+# in all unless told, as 16-bit PCM stereo.
+write_test_signal() {  # output wav [seconds [seconds of silence first]]
+    python3 - "$1" "${2:-2}" "${3:-0.5}" <<'PY'
 import math, struct, sys, wave
 rate = 48000
+seconds, silence = float(sys.argv[2]), float(sys.argv[3])
 frames = []
-for i in range(rate * 2):
-    if i < rate // 2:
+for i in range(int(rate * seconds)):
+    if i < int(rate * silence):
         l = r = 0
     else:
         t = i / rate
@@ -58,4 +61,23 @@ for i in range(rate * 2):
 with wave.open(sys.argv[1], 'wb') as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate); w.writeframes(b''.join(frames))
 PY
+}
+
+# A settings file that opens the standalone application on the JACK server,
+# with the sound given as a Base64 state (the default sound without one).
+write_standalone_settings() {  # HOME folder [Base64 state]
+    mkdir -p "$1/.config"
+    {
+        cat <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+XML
+        [ -z "${2:-}" ] || echo "  <VALUE name=\"filterState\" val=\"$2\"/>"
+        echo "</PROPERTIES>"
+    } >"$1/.config/Orlavent.settings"
 }

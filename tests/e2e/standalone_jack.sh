@@ -13,21 +13,6 @@ state_tool="$2"
 . "$(dirname "$0")/jack_server.sh"
 start_jack_server
 
-write_settings() {  # HOME folder, Base64 state
-    mkdir -p "$1/.config"
-    cat >"$1/.config/Orlavent.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-  <VALUE name="filterState" val="$2"/>
-</PROPERTIES>
-XML
-}
-
 saved_state() {  # HOME folder
     sed -n 's/.*name="filterState" val="\([^"]*\)".*/\1/p' "$1/.config/Orlavent.settings"
 }
@@ -90,7 +75,7 @@ PY
 
 # 1. Dry: with mix 0 the whole application is transparent.
 home_dry="$work/dry"
-write_settings "$home_dry" "$("$state_tool" encode mix=0)"
+write_standalone_settings "$home_dry" "$("$state_tool" encode mix=0)"
 start_app "$home_dry"
 play_and_record "$work/dry.wav"
 compare dry "$work/dry.wav" || fail "the dry output is not the input"
@@ -99,7 +84,7 @@ quit_app
 # 2. The default sound changes the signal but keeps it near its level.
 home_wet="$work/wet"
 sound="$("$state_tool" encode)"
-write_settings "$home_wet" "$sound"
+write_standalone_settings "$home_wet" "$sound"
 start_app "$home_wet"
 play_and_record "$work/wet.wav"
 compare wet "$work/wet.wav" || fail "the processed output is not as expected"
@@ -107,7 +92,7 @@ quit_app
 
 # 3. A quit stores the sound, and a restart keeps it.
 home_keep="$work/keep"
-write_settings "$home_keep" "$("$state_tool" encode effort=0.81 character=3 focus=2 glitch=1 mix=0.6)"
+write_standalone_settings "$home_keep" "$("$state_tool" encode effort=0.81 character=3 focus=2 glitch=1 mix=0.6)"
 expected="$("$state_tool" decode "$(saved_state "$home_keep")")"
 start_app "$home_keep"
 quit_app

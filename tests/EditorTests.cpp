@@ -627,7 +627,8 @@ TEST_F (EditorFixture, AWindowsRendererShowsWhatAnyOtherShows)
         }
     }
 
-    // Where JUCE would resample a picture, no pixels are offered for it.
+    // A picture's place in the image and its part within the clip; none
+    // where JUCE would resample it (half a pixel off, or scaled).
     juce::Image window (juce::Image::ARGB, 200, 100, true);
     WindowRenderer renderer (window, origin, juce::Rectangle<int> (50, 30, 20, 10));
     const auto pixels = renderer.pixelsUnder ({ 10.0f, 5.0f, 40.0f, 20.0f }, { 40, 20 });

@@ -177,12 +177,6 @@ namespace
     {
         return 80.0f + 462.0f * (0.5f + 0.5f * std::sin (0.44f * phase));
     }
-
-    // Inside the display even where the scan turns at its right end.
-    Rect scanLightAt (float scan)
-    {
-        return Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (spectrumGlass);
-    }
 }
 
 juce::ColourGradient SpectrumPainter::scanLight (float phase)
@@ -195,7 +189,9 @@ juce::ColourGradient SpectrumPainter::scanLight (float phase)
 
 juce::Rectangle<float> SpectrumPainter::scanLightArea (float phase)
 {
-    return scanLightAt (scanPosition (phase));
+    // Inside the display even where the scan turns at its right end.
+    const auto scan = scanPosition (phase);
+    return Rect (scan - 12.0f, 525.0f, 24.0f, 116.0f).getIntersection (spectrumGlass);
 }
 
 void SpectrumPainter::paintScanLight (juce::Graphics& g, float phase)

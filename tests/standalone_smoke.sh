@@ -7,7 +7,7 @@
 # --help and --version answer without a window.
 #   standalone_smoke.sh APP STATE_TOOL
 set -u
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a "$0" "$@"
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 
 app="$1"
 state_tool="$2"

@@ -7,7 +7,7 @@
 #     default sound and with a preset the host chose.
 #   lv2_jalv.sh LV2_BUNDLE RENDER
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a "$0" "$@"
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 
 command -v jalv.gtk3 >/dev/null && command -v jalv >/dev/null || { echo "SKIPPED: jalv is not installed (Debian package jalv)"; exit 0; }
 

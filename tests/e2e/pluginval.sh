@@ -14,7 +14,7 @@ if [ -z "${PLUGINVAL:-}" ] || [ ! -x "$PLUGINVAL" ]; then
     echo "SKIPPED: PLUGINVAL names no pluginval binary (.ci/run passes the shared one)"
     exit 77
 fi
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a "$0" "$@"
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

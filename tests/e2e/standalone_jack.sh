@@ -5,7 +5,7 @@
 # client; then a quit and restart that must keep the saved sound.
 #   standalone_jack.sh APP STATE_TOOL
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a "$0" "$@"
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 
 app="$1"
 state_tool="$2"
